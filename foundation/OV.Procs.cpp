@@ -1,0 +1,5 @@
+#include "OV.Procs.h"
+
+// ---- text helpers ----
+
+// ---- date helpers ----

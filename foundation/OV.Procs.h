@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+#include "DateTime.h"
+#include "Strings.h"
+
+// ---- text helpers ----
+
+// ---- date helpers ----
