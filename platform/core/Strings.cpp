@@ -6,6 +6,15 @@
 #include "Collation.h"
 #include "Exceptions.h"
 
+namespace {
+
+int compareRows(TStringList& list, int index1, int index2)
+{
+    return list.CompareStrings(list.Get(index1), list.Get(index2));
+}
+
+} // namespace
+
 void TStrings::IndexError(int index)
 {
     throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
@@ -59,6 +68,38 @@ int TStrings::IndexOfObject(TObjectSlot object) const
 int TStrings::CompareStrings(const QString& a, const QString& b) const
 {
     return AnsiCompareText(a, b);
+}
+
+QString TStrings::Text() const
+{
+    QString text;
+    for (int i = 0; i < Count(); ++i) {
+        text += Get(i);
+        text += u"\r\n";
+    }
+    return text;
+}
+
+void TStrings::SetText(const QString& text)
+{
+    BeginUpdate();
+    try {
+        Clear();
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype end = start;
+            while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+                ++end;
+            Add(text.mid(start, end - start));
+            if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n')
+                ++end;
+            start = end + 1;
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
 }
 
 void TStrings::BeginUpdate()
@@ -193,10 +234,16 @@ bool TStringList::Find(const QString& text, int& index) const
 
 void TStringList::Sort()
 {
-    CustomSort([](TStringList& list, int a, int b) { return list.CompareStrings(list.Get(a), list.Get(b)); });
+    CustomSort(compareRows);
 }
 
 void TStringList::CustomSort(TStringListSortCompare compare)
+{
+    if (!m_sorted)
+        sortRows(compare);
+}
+
+void TStringList::sortRows(TStringListSortCompare compare)
 {
     if (Count() < 2)
         return;
@@ -215,7 +262,7 @@ void TStringList::SetSorted(bool sorted)
     if (m_sorted == sorted)
         return;
     if (sorted)
-        Sort();
+        sortRows(compareRows);
     m_sorted = sorted;
 }
 
@@ -224,6 +271,7 @@ void TStringList::SetCaseSensitive(bool caseSensitive)
     if (m_caseSensitive == caseSensitive)
         return;
     m_caseSensitive = caseSensitive;
+    // A sorted list re-sorts itself under the new comparison, so that Find stays right.
     if (m_sorted)
-        Sort();
+        sortRows(compareRows);
 }

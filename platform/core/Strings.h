@@ -39,6 +39,12 @@ public:
     QString Strings(int index) const { return Get(index); }
     TObjectSlot Objects(int index) const { return GetObject(index); }
 
+    // The rows, each followed by CR LF.
+    QString Text() const;
+    // Clears and adds one row per line; CR, LF and CR LF all end a line, and a final line break
+    // adds no empty row.
+    void SetText(const QString& text);
+
     QChar Delimiter() const { return m_delimiter; }
     void SetDelimiter(QChar c) { m_delimiter = c; }
     QChar QuoteChar() const { return m_quoteChar; }
@@ -89,7 +95,8 @@ public:
     // Binary search of a sorted list: true when found; index is the row found or where the text belongs.
     bool Find(const QString& text, int& index) const;
     void Sort();
-    // Orders the rows by the comparison; it sees the list as it was before sorting began.
+    // Orders the rows by the comparison, which sees the list as it was before sorting began.
+    // Nothing happens on a sorted list (it keeps its own order) or one of fewer than two rows.
     void CustomSort(TStringListSortCompare compare);
 
     bool Sorted() const { return m_sorted; }
@@ -108,6 +115,7 @@ private:
     };
 
     void checkIndex(int index) const;
+    void sortRows(TStringListSortCompare compare);
     void insertRow(int index, const QString& text, TObjectSlot object);
 
     std::vector<Row> m_rows;

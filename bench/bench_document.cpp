@@ -1,0 +1,73 @@
+#include <benchmark/benchmark.h>
+
+#include "Clock.h"
+#include "DateUtils.h"
+#include "ImmunizationDocument.h"
+#include "Json.h"
+
+namespace {
+
+TImmunizationFields sampleFields()
+{
+    TImmunizationFields f;
+    f.Stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
+    f.ClinicCode = QStringLiteral("12345");
+    f.RespInfo = QStringLiteral("123.456.789-09");
+    f.CNES = QStringLiteral("1234567");
+    f.Patient = QStringLiteral("700000000000001");
+    f.Applicator = QStringLiteral("12345678909");
+    f.VaccineCode = QStringLiteral("86");
+    f.ManufacturerCode = QStringLiteral("149");
+    f.SiteCode = QStringLiteral("56");
+    f.RouteCode = QStringLiteral("2");
+    f.Lot = QStringLiteral("AB\"12/3");
+    f.Dose = QStringLiteral("1ª dose");
+    f.ApplicationDate = EncodeDate(2022, 8, 5);
+    f.ValidityDate = EncodeDate(2023, 1, 31);
+    return f;
+}
+
+// A response of the size the services server sends back: an outcome with a few issues.
+QString sampleResponse()
+{
+    QString issues;
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0)
+            issues += u',';
+        issues += QStringLiteral(
+                      R"({"severity":"error","code":"processing","details":{"coding":[{"system":"http://www.saude.gov.br/fhir/r4/CodeSystem/BRRespostaProcessamento","code":"E%1"}],"text":"Campo inv\u00e1lido: \"lotNumber\" n\u00e3o confere"},"diagnostics":"Bundle.entry[1].resource.lotNumber","expression":["Bundle.entry[%1]"]})")
+                      .arg(i);
+    }
+    return QStringLiteral(R"({"resourceType":"OperationOutcome","id":"3f2c9a1e-77b0-4d1a-9c55-0d6e2f1a8b42","meta":{"lastUpdated":"2022-08-20T14:03:06.481-03:00","versionId":1.0},"issue":[)") +
+           issues + QStringLiteral("]}");
+}
+
+void BM_BuildAndWriteDocument(benchmark::State& state)
+{
+    Clock::SetTickCountFunction([] { return 12345u; });
+    const TImmunizationFields fields = sampleFields();
+    for (auto _ : state) {
+        QString body = BuildImmunizationBody(fields);
+        benchmark::DoNotOptimize(body);
+    }
+    state.SetLabel(std::to_string(BuildImmunizationBody(fields).toUtf8().size()) + " bytes");
+    Clock::SetTickCountFunction({});
+}
+BENCHMARK(BM_BuildAndWriteDocument);
+
+void BM_ParseAndReformatResponse(benchmark::State& state)
+{
+    const QString response = sampleResponse();
+    for (auto _ : state) {
+        const auto value = ParseJSONValue(response);
+        QString shown = value ? value->Format(4) : response;
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetLabel(std::to_string(response.toUtf8().size()) + " bytes");
+    state.SetBytesProcessed(state.iterations() * response.toUtf8().size());
+}
+BENCHMARK(BM_ParseAndReformatResponse);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,54 @@
+#include "BitBtn.h"
+
+#include <QIcon>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "ExceptionGuard.h"
+
+TBitBtn::TBitBtn(QWidget* parent)
+    : QPushButton(parent)
+{
+}
+
+void TBitBtn::SetGlyph(const QPixmap& glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
+void TBitBtn::SetSpacing(int spacing)
+{
+    m_spacing = spacing;
+    update();
+}
+
+void TBitBtn::paintEvent(QPaintEvent* /*event*/)
+{
+    GuardedCall([this] {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+        const QRect textBounds = fontMetrics().boundingRect(QRect(0, 0, area.width(), area.height()), flags, text());
+        const QSize glyphSize = m_glyph.isNull() ? QSize() : m_glyph.deviceIndependentSize().toSize();
+        const int gap = m_glyph.isNull() || text().isEmpty() ? 0 : m_spacing;
+        const int blockHeight = glyphSize.height() + gap + textBounds.height();
+        int top = area.top() + (area.height() - blockHeight) / 2;
+        if (option.state & QStyle::State_Sunken)
+            top += 1;
+
+        if (!m_glyph.isNull()) {
+            const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+            const QPixmap glyph = QIcon(m_glyph).pixmap(glyphSize, devicePixelRatioF(), mode);
+            painter.drawPixmap(area.left() + (area.width() - glyphSize.width()) / 2, top, glyph);
+        }
+        const QRect textRect(area.left(), top + glyphSize.height() + gap, area.width(), textBounds.height());
+        painter.drawItemText(textRect, flags, palette(), isEnabled(), text(), QPalette::ButtonText);
+    });
+}

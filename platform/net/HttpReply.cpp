@@ -1,0 +1,242 @@
+#include "HttpReply.h"
+
+#include <array>
+#include <memory>
+
+#include <zlib.h>
+
+#include <QStringDecoder>
+
+#include "Exceptions.h"
+
+namespace net {
+
+namespace {
+
+// Far more than any reply of these servers; a body that inflates beyond it is refused.
+constexpr qsizetype MaxInflatedSize = 64 * 1024 * 1024;
+
+QString headerText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
+QByteArray mediaType(const QByteArray& contentType)
+{
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
+}
+
+QByteArray charsetOf(const QByteArray& contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        const qsizetype equals = part.indexOf('=');
+        if (equals < 0 || part.left(equals).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = part.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value.toLower();
+    }
+    return {};
+}
+
+// Windows-1252 differs from Latin-1 only in 0x80 .. 0x9F; the five unassigned codes stay as they
+// are, as Windows itself maps them.
+QString decodeWindows1252(const QByteArray& bytes)
+{
+    static constexpr std::array<char16_t, 32> high = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        text[i] = QChar((b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+QByteArray inflateWith(const QByteArray& body, int windowBits)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, windowBits) != Z_OK)
+        throw Exception(QStringLiteral("Cannot inflate the response"));
+    const auto end = std::unique_ptr<z_stream, decltype(&inflateEnd)>(&stream, &inflateEnd);
+
+    QByteArray out;
+    std::array<char, 16384> chunk{};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_out = static_cast<uInt>(chunk.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            throw Exception(QStringLiteral("The compressed response is corrupt"));
+        out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - stream.avail_out));
+        if (out.size() > MaxInflatedSize)
+            throw Exception(QStringLiteral("The compressed response is too large"));
+        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            throw Exception(QStringLiteral("The compressed response is incomplete"));
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray HttpReply::HeaderValue(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QStringList HttpReply::HeaderLines() const
+{
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(headers.size()));
+    for (const auto& [key, value] : headers)
+        lines.append(headerText(key) + u'=' + headerText(value));
+    return lines;
+}
+
+QString HttpReply::StatusLineText() const
+{
+    // HTTP/2 and later name no minor version on the wire; the status line names one anyway.
+    QByteArray name = version;
+    if (!name.contains('.'))
+        name += ".0";
+    return QString::fromLatin1(name) + u' ' + QString::number(statusCode) + u' ' + headerText(reasonPhrase);
+}
+
+void HttpReply::AddHeaderLine(const char* data, std::size_t size)
+{
+    QByteArray line(data, static_cast<qsizetype>(size));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        return;
+    if (line.startsWith("HTTP/")) {
+        Reset();
+        statusLine = line;
+        const QList<QByteArray> parts = line.split(' ');
+        version = parts.value(0);
+        statusCode = parts.value(1).toInt();
+        const qsizetype reasonStart = line.indexOf(' ', line.indexOf(' ') + 1);
+        if (reasonStart > 0)
+            reasonPhrase = line.mid(reasonStart + 1).trimmed();
+        return;
+    }
+    if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.empty()) {
+        // An obsolete folded line continues the previous header.
+        headers.back().second += ' ' + line.trimmed();
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return;
+    headers.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+}
+
+std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply)
+{
+    static_cast<HttpReply*>(reply)->AddHeaderLine(data, size * count);
+    return size * count;
+}
+
+std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply)
+{
+    static_cast<HttpReply*>(reply)->body.append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding)
+{
+    const QByteArray encoding = contentEncoding.trimmed().toLower();
+    if (body.isEmpty())
+        return body;
+    if (encoding == "gzip" || encoding == "x-gzip")
+        return inflateWith(body, 15 + 16);
+    if (encoding == "deflate") {
+        // "deflate" should be zlib-wrapped, but some servers send the raw stream.
+        try {
+            return inflateWith(body, 15);
+        } catch (const Exception&) {
+            return inflateWith(body, -15);
+        }
+    }
+    return body;
+}
+
+bool IsTextualContentType(const QByteArray& contentType)
+{
+    const QByteArray type = mediaType(contentType);
+    if (type.isEmpty() || type.startsWith("text/"))
+        return true;
+    const qsizetype slash = type.indexOf('/');
+    if (slash < 0 || type.left(slash) != "application")
+        return false;
+    const QByteArray subtype = type.mid(slash + 1);
+    if (subtype == "javascript" || subtype == "ecmascript" || subtype == "x-www-form-urlencoded")
+        return true;
+    // application/json, application/fhir+json, application/json+fhir, application/xhtml+xml ...
+    for (const QByteArray& token : subtype.split('+')) {
+        if (token == "json" || token == "xml")
+            return true;
+    }
+    return false;
+}
+
+QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252")
+        return decodeWindows1252(body);
+    if (charset == "us-ascii" || charset == "ascii")
+        return QString::fromLatin1(body);
+    if (!charset.isEmpty()) {
+        if (const auto encoding = QStringConverter::encodingForName(charset.constData())) {
+            QStringDecoder decoder(*encoding);
+            return decoder(body);
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    return utf8(body);
+}
+
+QString TransferErrorText(CURLcode code, const char* errorBuffer)
+{
+    if (errorBuffer && *errorBuffer) {
+        QString text = QString::fromUtf8(errorBuffer).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+void ApplySecureTransport(CURL* curl, const QByteArray& caFile)
+{
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+}
+
+} // namespace net

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace net {
+
+// What arrives of one HTTP response: the status line, the header lines in the order received
+// and the body as sent (still compressed, if it was).
+struct HttpReply
+{
+    QByteArray statusLine;
+    QByteArray version;
+    int statusCode = 0;
+    QByteArray reasonPhrase;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    void Reset() { *this = HttpReply(); }
+
+    // The value of the first header of that name (ignoring case); empty when there is none.
+    QByteArray HeaderValue(const QByteArray& name) const;
+    // Each header as name "=" value, in the order received.
+    QStringList HeaderLines() const;
+    // The status line in the form "HTTP/1.1 503 Service Unavailable".
+    QString StatusLineText() const;
+
+    // Takes one line from curl's header callback. A status line starts the headers anew, so
+    // interim responses (100 Continue) and followed redirects leave only the final response.
+    void AddHeaderLine(const char* data, std::size_t size);
+};
+
+// curl callbacks that fill an HttpReply given as user pointer.
+std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply);
+std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply);
+
+// Inflates a body sent with Content-Encoding gzip or deflate; any other encoding is returned
+// unchanged. Raises Exception when the data is corrupt or would inflate beyond a sane size.
+QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding);
+
+// Whether the media type is one a client shows as text (text/*, JSON, XML, form data ...);
+// a missing type counts as text.
+bool IsTextualContentType(const QByteArray& contentType);
+
+// The body decoded by the charset that the content type declares; UTF-8 without one or when the
+// charset is unknown.
+QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
+
+// curl's own message for a failed transfer.
+QString TransferErrorText(CURLcode code, const char* errorBuffer);
+
+// Options every HTTPS transfer of the program uses: the server certificate is verified against
+// the system's CA store (or the given CA file) and its host name, with TLS 1.2 or newer.
+void ApplySecureTransport(CURL* curl, const QByteArray& caFile);
+
+} // namespace net

@@ -1,0 +1,105 @@
+#include "TclCertificateStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// NSS is started once per process without a database of its own; the user's database is then
+// opened beside it as a separate slot, so each Open reads the database as it is now.
+bool nssStarted()
+{
+    static const bool started = NSS_IsInitialized() == PR_TRUE || NSS_NoDB_Init(nullptr) == SECSuccess;
+    return started;
+}
+
+QByteArray moduleSpec(const QString& databasePath)
+{
+    const QByteArray config = "sql:" + QFile::encodeName(databasePath);
+    net::NssTextPtr escaped(NSSUTIL_Escape(config.constData(), '\''));
+    if (!escaped)
+        return {};
+    return "configdir='" + QByteArray(escaped.get()) + "' tokenDescription='Personal' flags=readOnly";
+}
+
+// The label of a certificate: NSS names certificates outside its internal token "token:label".
+QString labelOf(const CERTCertificate& certificate, const QByteArray& tokenName)
+{
+    if (!certificate.nickname)
+        return {};
+    QByteArray nickname(certificate.nickname);
+    const QByteArray prefix = tokenName + ':';
+    if (nickname.startsWith(prefix))
+        nickname.remove(0, prefix.size());
+    return QString::fromUtf8(nickname);
+}
+
+} // namespace
+
+TclCertificateStore::~TclCertificateStore()
+{
+    Close();
+}
+
+QString TclCertificateStore::PersonalDatabasePath()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        home = QDir::homePath();
+    return QDir(home).filePath(QStringLiteral(".pki/nssdb"));
+}
+
+void TclCertificateStore::Open(const QString& storeName)
+{
+    Close();
+    StoreName = storeName;
+    if (storeName.compare(u"MY", Qt::CaseInsensitive) != 0)
+        return;
+    Load(PersonalDatabasePath());
+}
+
+void TclCertificateStore::Close()
+{
+    // The certificates go first: they hold references into the slot's database.
+    m_items.Clear();
+    if (m_slot) {
+        SECMOD_CloseUserDB(m_slot.get());
+        m_slot.reset();
+    }
+}
+
+void TclCertificateStore::Load(const QString& databasePath)
+{
+    // A missing folder would only make NSS fail later and slower.
+    if (!QFileInfo(databasePath).isDir() || !nssStarted())
+        return;
+    const QByteArray spec = moduleSpec(databasePath);
+    if (spec.isEmpty())
+        return;
+    net::NssSlotPtr slot(SECMOD_OpenUserDB(spec.constData()));
+    if (!slot)
+        return;
+    if (!PK11_IsPresent(slot.get())) {
+        SECMOD_CloseUserDB(slot.get());
+        return;
+    }
+    m_slot = std::move(slot);
+
+    const QByteArray tokenName(PK11_GetTokenName(m_slot.get()));
+    net::NssCertListPtr list(PK11_ListCertsInSlot(m_slot.get()));
+    if (!list)
+        return;
+    // NSS's list macros cast the C way; the list is a ring whose anchor is the list itself.
+    const PRCList* anchor = &list->list;
+    for (PRCList* link = anchor->next; link != anchor; link = link->next) {
+        const auto* node = reinterpret_cast<const CERTCertListNode*>(link);
+        net::NssCertPtr certificate(CERT_DupCertificate(node->cert));
+        const bool authority = CERT_IsCACert(certificate.get(), nullptr) == PR_TRUE;
+        net::NssPrivateKeyPtr key(PK11_FindKeyByDERCert(m_slot.get(), certificate.get(), nullptr));
+        const bool hasKey = key != nullptr;
+        if (authority && !hasKey)
+            continue;
+        const QString label = labelOf(*certificate, tokenName);
+        m_items.Add(std::make_unique<TclCertificate>(std::move(certificate), label, hasKey));
+    }
+}

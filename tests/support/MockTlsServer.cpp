@@ -1,0 +1,342 @@
+#include "MockTlsServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <zlib.h>
+#include <openssl/err.h>
+
+#include <QFile>
+
+namespace {
+
+using ContextPtr = std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>>;
+
+ContextPtr makeContext(const QString& certFile, const QString& keyFile, const QString& clientCaFile)
+{
+    ContextPtr context(SSL_CTX_new(TLS_server_method()));
+    if (!context)
+        throw std::runtime_error("mock server: no TLS context");
+    if (SSL_CTX_use_certificate_chain_file(context.get(), QFile::encodeName(certFile).constData()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context.get(), QFile::encodeName(keyFile).constData(), SSL_FILETYPE_PEM) != 1)
+        throw std::runtime_error("mock server: cannot load " + certFile.toStdString());
+    // Sessions may be resumed, as a real server allows: a client that resumes would skip the
+    // certificate request, and the handshake records show it.
+    static const unsigned char sessionContext[] = "calmora-mock";
+    SSL_CTX_set_session_id_context(context.get(), sessionContext, sizeof sessionContext - 1);
+    if (!clientCaFile.isEmpty()) {
+        const QByteArray ca = QFile::encodeName(clientCaFile);
+        SSL_CTX_load_verify_locations(context.get(), ca.constData(), nullptr);
+        SSL_CTX_set_client_CA_list(context.get(), SSL_load_client_CA_file(ca.constData()));
+        SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
+    return context;
+}
+
+QByteArray derOf(X509* cert)
+{
+    if (!cert)
+        return {};
+    unsigned char* data = nullptr;
+    const int length = i2d_X509(cert, &data);
+    QByteArray der(reinterpret_cast<const char*>(data), length);
+    OPENSSL_free(data);
+    return der;
+}
+
+bool readMore(SSL* ssl, QByteArray& buffer)
+{
+    char chunk[16384];
+    const int n = SSL_read(ssl, chunk, sizeof chunk);
+    if (n <= 0)
+        return false;
+    buffer.append(chunk, n);
+    return true;
+}
+
+bool writeAll(SSL* ssl, const QByteArray& data)
+{
+    qsizetype sent = 0;
+    while (sent < data.size()) {
+        const int n = SSL_write(ssl, data.constData() + sent, static_cast<int>(data.size() - sent));
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+// Reads one request off the connection; false at the end of the connection.
+bool readRequest(SSL* ssl, QByteArray& buffer, MockTlsServer::Request& request)
+{
+    qsizetype end = -1;
+    while ((end = buffer.indexOf("\r\n\r\n")) < 0) {
+        if (!readMore(ssl, buffer))
+            return false;
+    }
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    buffer.remove(0, end + 4);
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        request.headers.emplace_back(line.left(colon), line.mid(colon + 1).trimmed());
+        if (line.left(colon).compare("Content-Length", Qt::CaseInsensitive) == 0)
+            length = line.mid(colon + 1).trimmed().toLongLong();
+    }
+    while (buffer.size() < length) {
+        if (!readMore(ssl, buffer))
+            return false;
+    }
+    request.body = buffer.left(length);
+    buffer.remove(0, length);
+    return true;
+}
+
+} // namespace
+
+QByteArray MockTlsServer::Request::HeaderValue(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool MockTlsServer::Request::HasHeader(const QByteArray& name) const
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QByteArray GzipCompress(const QByteArray& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+MockTlsServer::MockTlsServer(Options options)
+    : m_options(std::move(options))
+{
+    // A client that hangs up while we write must not end the test process.
+    std::signal(SIGPIPE, SIG_IGN);
+    m_context = makeContext(m_options.certFile, m_options.keyFile, m_options.clientCaFile);
+    if (!m_options.untrustedCertFile.isEmpty())
+        m_untrustedContext = makeContext(m_options.untrustedCertFile, m_options.untrustedKeyFile, m_options.clientCaFile);
+
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listener, 64) != 0)
+        throw std::runtime_error("mock server: cannot listen on 127.0.0.1");
+    socklen_t length = sizeof address;
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    if (pipe2(m_wakeup, O_CLOEXEC) != 0)
+        throw std::runtime_error("mock server: no pipe");
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+}
+
+MockTlsServer::~MockTlsServer()
+{
+    m_stopping = true;
+    const char wake = 'x';
+    [[maybe_unused]] const auto written = write(m_wakeup[1], &wake, 1);
+    m_acceptThread.join();
+    DropConnections();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(m_mutex);
+        connections.swap(m_connections);
+    }
+    for (std::thread& t : connections)
+        t.join();
+    close(m_listener);
+    close(m_wakeup[0]);
+    close(m_wakeup[1]);
+}
+
+QString MockTlsServer::BaseUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_port);
+}
+
+void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, Reply reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_replies[method + ' ' + path] = std::move(reply);
+}
+
+void MockTlsServer::PresentUntrustedCertificate(bool untrusted)
+{
+    m_untrusted = untrusted;
+}
+
+std::vector<MockTlsServer::Request> MockTlsServer::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::vector<MockTlsServer::Handshake> MockTlsServer::Handshakes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_handshakes;
+}
+
+int MockTlsServer::SucceededHandshakes() const
+{
+    std::lock_guard lock(m_mutex);
+    int count = 0;
+    for (const Handshake& h : m_handshakes)
+        count += h.succeeded ? 1 : 0;
+    return count;
+}
+
+void MockTlsServer::Reset()
+{
+    DropConnections();
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+    m_handshakes.clear();
+    m_replies.clear();
+    m_untrusted = false;
+}
+
+void MockTlsServer::DropConnections()
+{
+    std::lock_guard lock(m_mutex);
+    for (int fd : m_openSockets)
+        shutdown(fd, SHUT_RDWR);
+}
+
+void MockTlsServer::acceptLoop()
+{
+    while (!m_stopping) {
+        pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wakeup[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        if (m_stopping || (fds[1].revents & POLLIN))
+            break;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard lock(m_mutex);
+        m_openSockets.push_back(fd);
+        const int connection = m_nextConnection++;
+        m_connections.emplace_back([this, fd, connection] { serve(fd, connection); });
+    }
+}
+
+void MockTlsServer::serve(int fd, int connection)
+{
+    SSL_CTX* context = (m_untrusted && m_untrustedContext) ? m_untrustedContext.get() : m_context.get();
+    std::unique_ptr<SSL, net::CDeleter<SSL_free>> ssl(SSL_new(context));
+    SSL_set_fd(ssl.get(), fd);
+    Handshake handshake;
+    handshake.connection = connection;
+    handshake.succeeded = SSL_accept(ssl.get()) == 1;
+    if (handshake.succeeded) {
+        handshake.resumed = SSL_session_reused(ssl.get()) == 1;
+        handshake.clientCertificate = derOf(SSL_get0_peer_certificate(ssl.get()));
+    }
+    ERR_clear_error();
+    {
+        std::lock_guard lock(m_mutex);
+        m_handshakes.push_back(handshake);
+    }
+
+    QByteArray buffer;
+    while (handshake.succeeded && !m_stopping) {
+        Request request;
+        request.connection = connection;
+        if (!readRequest(ssl.get(), buffer, request))
+            break;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(request);
+        }
+        if (!answer(ssl.get(), request))
+            break;
+    }
+    if (handshake.succeeded)
+        SSL_shutdown(ssl.get());
+    ERR_clear_error();
+    std::lock_guard lock(m_mutex);
+    std::erase(m_openSockets, fd);
+    close(fd);
+}
+
+bool MockTlsServer::answer(SSL* ssl, const Request& request)
+{
+    Reply reply;
+    {
+        std::lock_guard lock(m_mutex);
+        const qsizetype query = request.target.indexOf('?');
+        const QByteArray path = query < 0 ? request.target : request.target.left(query);
+        const auto found = m_replies.find(request.method + ' ' + path);
+        if (found != m_replies.end()) {
+            reply = found->second;
+        } else {
+            reply.status = 404;
+            reply.reason = "Not Found";
+            reply.headers = {{"Content-Type", "text/plain"}};
+            reply.body = "no route";
+        }
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMs);
+    while (!m_stopping && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (reply.hangUp || m_stopping)
+        return false;
+
+    const QByteArray body = reply.gzip ? GzipCompress(reply.body) : reply.body;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : reply.headers) {
+        head += name + ": " + value + "\r\n";
+        hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    if (!reply.bareHeaders) {
+        if (reply.gzip)
+            head += "Content-Encoding: gzip\r\n";
+        if (!hasLength)
+            head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    head += "\r\n";
+    if (!writeAll(ssl, head + body))
+        return false;
+    const bool closeRequested = request.HeaderValue("Connection").compare("close", Qt::CaseInsensitive) == 0;
+    return !reply.bareHeaders && !closeRequested;
+}

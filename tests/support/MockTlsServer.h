@@ -1,0 +1,119 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "NetHandles.h"
+
+// An HTTPS server on 127.0.0.1 (an ephemeral port) for the network tests: OpenSSL in threads of
+// its own, one per connection, keep-alive as HTTP/1.1 has it. It answers each route with a reply
+// the test sets, records every request, and counts the TLS handshakes with the client
+// certificate each one presented.
+class MockTlsServer
+{
+public:
+    using Header = std::pair<QByteArray, QByteArray>;
+
+    struct Reply
+    {
+        int status = 200;
+        QByteArray reason = "OK";
+        std::vector<Header> headers;
+        QByteArray body;
+        // Sends the body gzip-compressed, with "Content-Encoding: gzip".
+        bool gzip = false;
+        // Sends exactly the headers above (none added, not even a length) and closes the
+        // connection after the body.
+        bool bareHeaders = false;
+        // Closes the connection instead of answering.
+        bool hangUp = false;
+        // Waits this long before answering.
+        int delayMs = 0;
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target;
+        std::vector<Header> headers;
+        QByteArray body;
+        int connection = 0;
+        // The header of that name (letter case ignored); empty when there is none.
+        QByteArray HeaderValue(const QByteArray& name) const;
+        bool HasHeader(const QByteArray& name) const;
+    };
+
+    struct Handshake
+    {
+        int connection = 0;
+        bool succeeded = false;
+        bool resumed = false;
+        QByteArray clientCertificate; // DER; empty when the client presented none
+    };
+
+    struct Options
+    {
+        QString certFile;
+        QString keyFile;
+        QString untrustedCertFile;
+        QString untrustedKeyFile;
+        // Require a client certificate issued under this CA.
+        QString clientCaFile;
+    };
+
+    explicit MockTlsServer(Options options);
+    ~MockTlsServer();
+    MockTlsServer(const MockTlsServer&) = delete;
+    MockTlsServer& operator=(const MockTlsServer&) = delete;
+
+    quint16 Port() const { return m_port; }
+    // "https://127.0.0.1:<port>/api/"
+    QString BaseUrl() const;
+
+    // The reply for requests of that method to that path (without the query); 404 otherwise.
+    void SetReply(const QByteArray& method, const QByteArray& path, Reply reply);
+    // Presents the untrusted certificate on new connections while set.
+    void PresentUntrustedCertificate(bool untrusted);
+
+    std::vector<Request> Requests() const;
+    std::vector<Handshake> Handshakes() const;
+    int SucceededHandshakes() const;
+    // Forgets requests and handshakes and restores the default replies and certificate.
+    void Reset();
+    // Closes every open connection (so a kept-alive one cannot serve the next test).
+    void DropConnections();
+
+private:
+    void acceptLoop();
+    void serve(int fd, int connection);
+    bool answer(SSL* ssl, const Request& request);
+
+    Options m_options;
+    std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>> m_context;
+    std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>> m_untrustedContext;
+    int m_listener = -1;
+    int m_wakeup[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_untrusted{false};
+    std::thread m_acceptThread;
+
+    mutable std::mutex m_mutex;
+    std::vector<std::thread> m_connections;
+    std::vector<int> m_openSockets;
+    std::map<QByteArray, Reply> m_replies;
+    std::vector<Request> m_requests;
+    std::vector<Handshake> m_handshakes;
+    int m_nextConnection = 1;
+};
+
+// The body gzip-compressed (for replies and for tests of the inflating side).
+QByteArray GzipCompress(const QByteArray& data);

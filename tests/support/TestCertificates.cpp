@@ -1,0 +1,343 @@
+#include "TestCertificates.h"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509v3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+extern char** environ;
+
+namespace {
+
+using net::EvpPkeyPtr;
+using net::X509Ptr;
+
+struct Issuer
+{
+    X509* cert = nullptr;
+    EVP_PKEY* key = nullptr;
+};
+
+struct Spec
+{
+    std::vector<std::pair<const char*, QString>> subject;
+    bool authority = false;
+    const char* extendedUsage = nullptr;
+    const char* altNames = nullptr;
+    long validFromSeconds = -3600;
+    long validToSeconds = 365L * 24 * 3600;
+};
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error("test certificates: " + what);
+}
+
+EvpPkeyPtr newRsaKey()
+{
+    EvpPkeyPtr key(EVP_RSA_gen(2048));
+    if (!key)
+        fail("RSA key");
+    return key;
+}
+
+EvpPkeyPtr newEcKey()
+{
+    EvpPkeyPtr key(EVP_EC_gen("P-256"));
+    if (!key)
+        fail("EC key");
+    return key;
+}
+
+void addExtension(X509* cert, X509V3_CTX* context, int nid, const char* value)
+{
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, context, nid, value);
+    if (!extension)
+        fail("extension " + std::to_string(nid));
+    X509_add_ext(cert, extension, -1);
+    X509_EXTENSION_free(extension);
+}
+
+X509Ptr makeCertificate(const Spec& spec, EVP_PKEY* key, Issuer issuer)
+{
+    X509Ptr cert(X509_new());
+    X509_set_version(cert.get(), 2);
+    std::uint64_t serial = 0;
+    RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial);
+    ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), serial >> 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), spec.validFromSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), spec.validToSeconds);
+    X509_set_pubkey(cert.get(), key);
+
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    for (const auto& [field, value] : spec.subject) {
+        const QByteArray utf8 = value.toUtf8();
+        X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(utf8.constData()),
+                                   -1, -1, 0);
+    }
+    const bool selfSigned = issuer.cert == nullptr;
+    X509_set_issuer_name(cert.get(), selfSigned ? name : X509_get_subject_name(issuer.cert));
+
+    X509V3_CTX context;
+    X509V3_set_ctx(&context, selfSigned ? cert.get() : issuer.cert, cert.get(), nullptr, nullptr, 0);
+    addExtension(cert.get(), &context, NID_basic_constraints, spec.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    addExtension(cert.get(), &context, NID_key_usage,
+                 spec.authority ? "critical,keyCertSign,cRLSign,digitalSignature" : "critical,digitalSignature,keyEncipherment");
+    addExtension(cert.get(), &context, NID_subject_key_identifier, "hash");
+    addExtension(cert.get(), &context, NID_authority_key_identifier, "keyid:always");
+    if (spec.extendedUsage)
+        addExtension(cert.get(), &context, NID_ext_key_usage, spec.extendedUsage);
+    if (spec.altNames)
+        addExtension(cert.get(), &context, NID_subject_alt_name, spec.altNames);
+
+    if (X509_sign(cert.get(), selfSigned ? key : issuer.key, EVP_sha256()) <= 0)
+        fail("signature");
+    return cert;
+}
+
+QByteArray derOf(X509* cert)
+{
+    unsigned char* data = nullptr;
+    const int length = i2d_X509(cert, &data);
+    QByteArray der(reinterpret_cast<const char*>(data), length);
+    OPENSSL_free(data);
+    return der;
+}
+
+void writePem(const QString& path, const std::vector<X509*>& certs)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(QFile::encodeName(path).constData(), "w"), &BIO_free);
+    if (!bio)
+        fail("cannot write " + path.toStdString());
+    for (X509* cert : certs)
+        PEM_write_bio_X509(bio.get(), cert);
+}
+
+void writeKey(const QString& path, EVP_PKEY* key)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(QFile::encodeName(path).constData(), "w"), &BIO_free);
+    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        fail("cannot write " + path.toStdString());
+}
+
+void writePkcs12(const QString& path, const QString& friendlyName, EVP_PKEY* key, X509* cert,
+                 const std::vector<X509*>& chain)
+{
+    net::X509StackPtr cas(sk_X509_new_null());
+    for (X509* issuer : chain) {
+        X509_up_ref(issuer);
+        sk_X509_push(cas.get(), issuer);
+    }
+    const QByteArray name = friendlyName.toUtf8();
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+        PKCS12_create("test", friendlyName.isEmpty() ? nullptr : name.constData(), key, cert, cas.get(), 0, 0, 0, 0, 0),
+        &PKCS12_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(QFile::encodeName(path).constData(), "wb"), &BIO_free);
+    if (!p12 || !bio || i2d_PKCS12_bio(bio.get(), p12.get()) != 1)
+        fail("cannot write " + path.toStdString());
+}
+
+// Runs one of the NSS tools without a shell; its output goes to a log beside the certificates.
+QString runTool(const QString& folder, const std::vector<QString>& arguments)
+{
+    std::vector<std::string> args;
+    for (const QString& a : arguments)
+        args.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const QString logPath = folder + QStringLiteral("/tool.log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray log = QFile::encodeName(logPath);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        fail("cannot run " + args[0] + " (is libnss3-tools installed?)");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    QFile file(logPath);
+    file.open(QIODevice::ReadOnly);
+    const QString output = QString::fromUtf8(file.readAll());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(args[0] + " failed: " + output.toStdString());
+    return output;
+}
+
+} // namespace
+
+const TestCertificates& TestCertificates::Instance()
+{
+    static const TestCertificates instance;
+    return instance;
+}
+
+void TestCertificates::UseTestHome() const
+{
+    setenv("HOME", QFile::encodeName(m_home).constData(), 1);
+}
+
+TestCertificates::TestCertificates()
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/calmora-pki-XXXXXX"));
+    if (!folder.isValid())
+        fail("no temporary folder");
+    m_folder = folder.path();
+    m_home = m_folder + QStringLiteral("/home");
+    const QString db = DatabasePath();
+    QDir().mkpath(db);
+    const QString sqlDb = QStringLiteral("sql:") + db;
+    const auto file = [this](const char* name) { return m_folder + u'/' + QString::fromLatin1(name); };
+
+    const auto rootKey = newEcKey();
+    const auto root = makeCertificate({{{"O", QStringLiteral("Calmora Testes")}, {"CN", QStringLiteral("Calmora Test Root CA")}},
+                                       true},
+                                      rootKey.get(), {});
+    const auto intermediateKey = newEcKey();
+    const auto intermediate = makeCertificate(
+        {{{"O", QStringLiteral("Calmora Testes")}, {"CN", QStringLiteral("Calmora Test Intermediate CA")}}, true},
+        intermediateKey.get(), {root.get(), rootKey.get()});
+    m_rootCaFile = file("root-ca.pem");
+    writePem(m_rootCaFile, {root.get()});
+
+    const auto otherRootKey = newEcKey();
+    const auto otherRoot = makeCertificate({{{"CN", QStringLiteral("Untrusted Test Root")}}, true}, otherRootKey.get(), {});
+
+    const auto makeIdentity = [&](Identity& identity, const char* name, const Spec& spec, EVP_PKEY* key, Issuer issuer,
+                                  const std::vector<X509*>& chain) {
+        const auto cert = makeCertificate(spec, key, issuer);
+        identity.commonName = spec.subject.back().second;
+        identity.certFile = file((std::string(name) + ".pem").c_str());
+        identity.keyFile = file((std::string(name) + ".key").c_str());
+        identity.der = derOf(cert.get());
+        std::vector<X509*> pem{cert.get()};
+        pem.insert(pem.end(), chain.begin(), chain.end());
+        writePem(identity.certFile, pem);
+        writeKey(identity.keyFile, key);
+    };
+
+    const auto serverKey = newRsaKey();
+    makeIdentity(m_server, "server",
+                 {{{"CN", QStringLiteral("localhost")}}, false, "serverAuth", "IP:127.0.0.1,DNS:localhost"},
+                 serverKey.get(), {root.get(), rootKey.get()}, {});
+    const auto untrustedKey = newEcKey();
+    makeIdentity(m_untrustedServer, "untrusted-server",
+                 {{{"CN", QStringLiteral("localhost")}}, false, "serverAuth", "IP:127.0.0.1,DNS:localhost"},
+                 untrustedKey.get(), {otherRoot.get(), otherRootKey.get()}, {});
+
+    // The database, as a clinic's machine would have it.
+    runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-N"), QStringLiteral("-d"), sqlDb,
+                       QStringLiteral("--empty-password")});
+    runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
+                       QStringLiteral("Calmora Test Root CA"), QStringLiteral("-t"), QStringLiteral("C,C,C"),
+                       QStringLiteral("-i"), m_rootCaFile, QStringLiteral("-d"), sqlDb});
+    const auto importPkcs12 = [&](const char* name, const QString& label, EVP_PKEY* key, const QByteArray& der,
+                                  const std::vector<X509*>& chain) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+        X509Ptr cert(d2i_X509(nullptr, &p, der.size()));
+        const QString path = file((std::string(name) + ".p12").c_str());
+        writePkcs12(path, label, key, cert.get(), chain);
+        runTool(m_folder, {QStringLiteral("pk12util"), QStringLiteral("-i"), path, QStringLiteral("-d"), sqlDb,
+                           QStringLiteral("-W"), QStringLiteral("test"), QStringLiteral("-K"), QString()});
+    };
+    // pk12util names every certificate it imports; dropping the label takes a delete and a
+    // re-add of the certificate alone, which finds its key again by the public key.
+    const auto dropLabel = [&](const Identity& identity) {
+        const QString output = runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-L"),
+                                                  QStringLiteral("-d"), sqlDb});
+        QString nickname;
+        for (const QString& line : output.split(u'\n')) {
+            if (line.startsWith(identity.commonName))
+                nickname = line.left(line.lastIndexOf(QStringLiteral("  "))).trimmed();
+        }
+        if (nickname.isEmpty())
+            fail("no nickname for " + identity.commonName.toStdString());
+        const QString single = file("single.pem");
+        QFile out(single);
+        out.open(QIODevice::WriteOnly);
+        out.write(identity.der);
+        out.close();
+        runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-D"), QStringLiteral("-n"), nickname,
+                           QStringLiteral("-d"), sqlDb});
+        runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"), QString(),
+                           QStringLiteral("-t"), QStringLiteral(",,"), QStringLiteral("-i"), single,
+                           QStringLiteral("-d"), sqlDb});
+    };
+
+    const auto clinicKey = newRsaKey();
+    makeIdentity(m_clinic, "clinic",
+                 {{{"O", QStringLiteral("ICP-Brasil")}, {"CN", QStringLiteral("CLINICA EXEMPLO LTDA:12345678000199")}},
+                  false, "clientAuth"},
+                 clinicKey.get(), {intermediate.get(), intermediateKey.get()}, {intermediate.get()});
+    importPkcs12("clinic", ClinicLabel(), clinicKey.get(), m_clinic.der, {intermediate.get(), root.get()});
+
+    const auto unlabelledKey = newEcKey();
+    makeIdentity(m_unlabelled, "unlabelled",
+                 {{{"O", QStringLiteral("Consultorio A")}, {"CN", SharedCommonName()}}, false, "clientAuth"},
+                 unlabelledKey.get(), {root.get(), rootKey.get()}, {});
+    importPkcs12("unlabelled", QString(), unlabelledKey.get(), m_unlabelled.der, {});
+    dropLabel(m_unlabelled);
+
+    const auto twinKey = newEcKey();
+    makeIdentity(m_twin, "twin",
+                 {{{"O", QStringLiteral("Consultorio B")}, {"CN", SharedCommonName()}}, false, "clientAuth"},
+                 twinKey.get(), {root.get(), rootKey.get()}, {});
+    importPkcs12("twin", QString(), twinKey.get(), m_twin.der, {});
+    dropLabel(m_twin);
+
+    const auto expiredKey = newEcKey();
+    makeIdentity(m_expired, "expired",
+                 {{{"CN", QStringLiteral("Certificado Vencido")}}, false, "clientAuth", nullptr, -400L * 24 * 3600,
+                  -35L * 24 * 3600},
+                 expiredKey.get(), {root.get(), rootKey.get()}, {});
+    runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
+                       QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"),
+                       QStringLiteral("-i"), m_expired.certFile, QStringLiteral("-d"), sqlDb});
+
+    const auto selfKey = newEcKey();
+    makeIdentity(m_selfSigned, "self-signed", {{{"CN", QStringLiteral("Autoassinado")}}, true, "clientAuth"},
+                 selfKey.get(), {}, {});
+    importPkcs12("self-signed", QStringLiteral("Autoassinado"), selfKey.get(), m_selfSigned.der, {});
+
+    UseTestHome();
+}
+
+QString CommonNameOf(const QByteArray& der)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509Ptr cert(d2i_X509(nullptr, &p, der.size()));
+    if (!cert)
+        return {};
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    const int index = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+    if (index < 0)
+        return {};
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+    if (length < 0)
+        return {};
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(utf8), length);
+    OPENSSL_free(utf8);
+    return text;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "NetHandles.h"
+
+// Certificates made for the tests at run time, and a throwaway NSS database under a temporary
+// HOME that holds the clients' certificates as a clinic would have imported them (pk12util,
+// certutil). Made once per test executable, on first use; the folder goes when the process ends.
+//
+// The database holds, in the roles the store must tell apart:
+//   - the test root CA, as a trust anchor without a key (never listed);
+//   - an intermediate CA, imported with the clinic's chain, without a key (never listed);
+//   - Clinic: RSA, issued by the intermediate, friendly name ClinicLabel;
+//   - Unlabelled: EC, issued by the root, no label in the database;
+//   - Twin: EC, issued by the root, no label, same common name as Unlabelled;
+//   - Expired: issued by the root, expired, imported without its key;
+//   - SelfSigned: a self-signed CA certificate with the user's key (listed: the user holds the key).
+// The mock servers trust only the root, so a client must send the intermediate along.
+class TestCertificates
+{
+public:
+    struct Identity
+    {
+        QString commonName;
+        QString certFile; // PEM: the certificate, then its issuers below the root
+        QString keyFile;  // PEM, unencrypted
+        QByteArray der;   // the certificate alone
+    };
+
+    static const TestCertificates& Instance();
+
+    QString Folder() const { return m_folder; }
+    QString Home() const { return m_home; }
+    QString DatabasePath() const { return m_home + QStringLiteral("/.pki/nssdb"); }
+    QString RootCaFile() const { return m_rootCaFile; }
+
+    const Identity& Server() const { return m_server; }
+    // Issued for 127.0.0.1 by a CA that the clients do not trust.
+    const Identity& UntrustedServer() const { return m_untrustedServer; }
+
+    const Identity& Clinic() const { return m_clinic; }
+    const Identity& Unlabelled() const { return m_unlabelled; }
+    const Identity& Twin() const { return m_twin; }
+    const Identity& Expired() const { return m_expired; }
+    const Identity& SelfSigned() const { return m_selfSigned; }
+
+    static QString ClinicLabel() { return QStringLiteral("Clínica Exemplo Ltda:12345678000199"); }
+    static QString SharedCommonName() { return QStringLiteral("CONSULTORIO VACINAR"); }
+
+    // Points HOME at the test database (tests that change HOME put it back with this).
+    void UseTestHome() const;
+
+private:
+    TestCertificates();
+
+    QString m_folder;
+    QString m_home;
+    QString m_rootCaFile;
+    Identity m_server;
+    Identity m_untrustedServer;
+    Identity m_clinic;
+    Identity m_unlabelled;
+    Identity m_twin;
+    Identity m_expired;
+    Identity m_selfSigned;
+};
+
+// The subject's common name of a DER certificate; empty when it cannot be read.
+QString CommonNameOf(const QByteArray& der);

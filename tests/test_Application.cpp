@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "Application.h"
+#include "QtPrinters.h"
+#include "QtTestMain.h"
+
+namespace {
+
+const bool qtApp = QtTestApplication::Install();
+
+struct BoxCase
+{
+    const char* name;
+    int flags;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::StandardButton press;
+    int expected;
+};
+
+TEST(ApplicationMessageBox, FlagsGiveButtonsIconAndAnswer)
+{
+    using B = QMessageBox;
+    const BoxCase cases[] = {
+        {"ok, error", MB_OK | MB_ICONERROR, B::Critical, B::Ok, B::Ok, B::Ok, IDOK},
+        {"ok cancel, question", MB_OKCANCEL | MB_ICONQUESTION, B::Question, B::Ok | B::Cancel, B::Ok, B::Cancel,
+         IDCANCEL},
+        {"yes no, warning", MB_YESNO | MB_ICONWARNING, B::Warning, B::Yes | B::No, B::Yes, B::No, IDNO},
+        {"yes no cancel, information", MB_YESNOCANCEL | MB_ICONINFORMATION, B::Information, B::Yes | B::No | B::Cancel,
+         B::Yes, B::Yes, IDYES},
+        {"abort retry ignore", MB_ABORTRETRYIGNORE, B::NoIcon, B::Abort | B::Retry | B::Ignore, B::Abort, B::Ignore,
+         IDIGNORE},
+        {"retry cancel", MB_RETRYCANCEL | MB_ICONWARNING, B::Warning, B::Retry | B::Cancel, B::Retry, B::Retry,
+         IDRETRY},
+        {"second button as default", MB_YESNO | MB_DEFBUTTON2, B::NoIcon, B::Yes | B::No, B::No, B::Abort /*Esc*/,
+         IDNO},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), u"Título"_qs);
+            EXPECT_EQ(box->text(), u"Texto da caixa"_qs);
+            EXPECT_TRUE(box->isModal());
+            EXPECT_EQ(box->icon(), c.icon);
+            EXPECT_EQ(box->standardButtons(), c.buttons);
+            EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
+            if (box->button(c.press))
+                box->button(c.press)->click();
+            else
+                box->defaultButton()->click(); // the row's way of saying "accept the default"
+        });
+        EXPECT_EQ(Application.MessageBox(u"Texto da caixa"_qs, u"Título"_qs, c.flags), c.expected);
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(ApplicationMessageBox, EscapeWithoutCancelAnswersOk)
+{
+    QTimer::singleShot(0, qApp, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Application.MessageBox(u"t"_qs, u"c"_qs, MB_OK), IDOK);
+}
+
+TEST(ApplicationMessageBox, QueuedAnswersCloseBoxesInOrder)
+{
+    Application.SetNextAnswer(IDNO);
+    Application.SetNextAnswer(IDCANCEL);
+    EXPECT_EQ(Application.MessageBox(u"primeira"_qs, u"A"_qs, MB_YESNO), IDNO);
+    EXPECT_EQ(Application.MessageBox(u"segunda"_qs, u"B"_qs, MB_OKCANCEL | MB_ICONQUESTION), IDCANCEL);
+    ASSERT_TRUE(Application.LastMessageBox().has_value());
+    EXPECT_EQ(Application.LastMessageBox()->text, u"segunda"_qs);
+    EXPECT_EQ(Application.LastMessageBox()->caption, u"B"_qs);
+    EXPECT_EQ(Application.LastMessageBox()->flags, MB_OKCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(Application.PendingAnswers(), 0);
+}
+
+TEST(ScreenCursor, HourGlassIsTheApplicationsOverrideCursor)
+{
+    Screen.SetCursor(crHourGlass);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    Screen.SetCursor(crHourGlass); // one level only
+    Screen.SetCursor(crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Screen.Cursor(), crDefault);
+}
+
+} // namespace

@@ -1,0 +1,546 @@
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "MockRnds.h"
+#include "NetExceptions.h"
+#include "QtPrinters.h"
+#include "QtTestMain.h"
+#include "RESTClient.h"
+#include "TclCertificateStore.h"
+#include "TclHttp.h"
+#include "TestCertificates.h"
+
+namespace {
+
+const bool qtApp = QtTestApplication::Install();
+const bool servers = MockRnds::Install();
+
+using Header = MockTlsServer::Header;
+
+std::vector<QByteArray> headerNames(const MockTlsServer::Request& request)
+{
+    std::vector<QByteArray> names;
+    for (const Header& h : request.headers)
+        names.push_back(h.first);
+    return names;
+}
+
+class NetworkTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MockRnds::Instance().Reset();
+        m_store.Open(QStringLiteral("MY"));
+    }
+
+    MockRnds& Rnds() { return MockRnds::Instance(); }
+
+    const TclCertificate* StoreCertificate(const TestCertificates::Identity& identity)
+    {
+        for (int i = 0; i < m_store.Items().Count(); ++i) {
+            if (m_store.Items().Items(i)->Der() == identity.der)
+                return m_store.Items().Items(i);
+        }
+        return nullptr;
+    }
+
+    TclCertificateStore m_store;
+};
+
+// The token request's component, set up as the form sets it, handing over `chosen`.
+class TokenRequestTest : public NetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        m_http.AllowCaching = false;
+        m_http.AllowRedirects = false;
+        m_http.AllowCookies = false;
+        m_http.CAFile = Rnds().CaFile();
+        m_chosen = const_cast<TclCertificate*>(StoreCertificate(TestCertificates::Instance().Clinic()));
+        m_http.OnGetCertificate = [this](TclHttp*, TclCertificate*& certificate, TclCertificateList&, bool& handled) {
+            ++m_handOvers;
+            certificate = m_chosen;
+            handled = certificate != nullptr;
+        };
+    }
+
+    QString TokenUrl() const { return MockRnds::Instance().AuthBaseUrl() + QStringLiteral("token"); }
+
+    TclHttp m_http;
+    TclCertificate* m_chosen = nullptr;
+    int m_handOvers = 0;
+};
+
+TEST_F(TokenRequestTest, SendsTheComponentsRequestAndReturnsTheBody)
+{
+    const QString body = m_http.Get(TokenUrl());
+
+    EXPECT_EQ(body.toUtf8(), R"({"access_token":")" + MockRnds::DefaultToken() + R"(","token_type":"Bearer","expires_in":1800})");
+    const auto requests = Rnds().Auth().Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& r = requests[0];
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.target, "/api/token");
+    const std::vector<QByteArray> names{"Host", "Accept", "User-Agent", "Cache-Control", "Accept-Encoding", "Connection"};
+    EXPECT_EQ(headerNames(r), names);
+    EXPECT_EQ(r.HeaderValue("Host"), "127.0.0.1:" + QByteArray::number(Rnds().Auth().Port()));
+    EXPECT_EQ(r.HeaderValue("Accept"), "*/*");
+    EXPECT_EQ(r.HeaderValue("User-Agent"), "Mozilla/4.0 (compatible; Clever Internet Suite)");
+    EXPECT_EQ(r.HeaderValue("Cache-Control"), "no-cache");
+    EXPECT_EQ(r.HeaderValue("Accept-Encoding"), "gzip");
+    EXPECT_EQ(r.HeaderValue("Connection"), "Keep-Alive");
+    EXPECT_TRUE(r.body.isEmpty());
+
+    // The server trusts only the root: the clinic's intermediate had to travel with it.
+    const auto handshakes = Rnds().Auth().Handshakes();
+    ASSERT_EQ(handshakes.size(), 1u);
+    EXPECT_TRUE(handshakes[0].succeeded);
+    EXPECT_EQ(handshakes[0].clientCertificate, TestCertificates::Instance().Clinic().der);
+    EXPECT_EQ(m_handOvers, 1);
+}
+
+TEST_F(TokenRequestTest, ClosingBeforeEachRequestMakesANewHandshakeAndHandOver)
+{
+    const auto& pki = TestCertificates::Instance();
+    m_http.Close();
+    m_http.Get(TokenUrl());
+    m_chosen = const_cast<TclCertificate*>(StoreCertificate(pki.Unlabelled()));
+    m_http.Close();
+    m_http.Get(TokenUrl());
+
+    const auto handshakes = Rnds().Auth().Handshakes();
+    ASSERT_EQ(handshakes.size(), 2u);
+    EXPECT_EQ(m_handOvers, 2);
+    EXPECT_FALSE(handshakes[1].resumed);
+    EXPECT_EQ(handshakes[0].clientCertificate, pki.Clinic().der);
+    EXPECT_EQ(handshakes[1].clientCertificate, pki.Unlabelled().der);
+    const auto requests = Rnds().Auth().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].connection, requests[1].connection);
+}
+
+TEST_F(TokenRequestTest, WithoutClosingTheConnectionIsKept)
+{
+    m_http.Get(TokenUrl());
+    m_http.Get(TokenUrl());
+
+    EXPECT_EQ(Rnds().Auth().Handshakes().size(), 1u);
+    EXPECT_EQ(m_handOvers, 1);
+    const auto requests = Rnds().Auth().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].connection, requests[1].connection);
+}
+
+TEST_F(TokenRequestTest, NoCertificateHandedOverEndsTheRequestReadably)
+{
+    m_chosen = nullptr;
+    try {
+        m_http.Get(TokenUrl());
+        FAIL() << "no error";
+    } catch (const EclSocketError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The server asked for a client certificate and none was given")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(m_handOvers, 1);
+    EXPECT_TRUE(Rnds().Auth().Requests().empty());
+    EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
+}
+
+TEST_F(TokenRequestTest, AnErrorInTheHandlerEndsTheRequestWithThatError)
+{
+    m_http.OnGetCertificate = [](TclHttp*, TclCertificate*&, TclCertificateList&, bool&) {
+        throw EListError(QStringLiteral("List index out of bounds (-1)"));
+    };
+    try {
+        m_http.Get(TokenUrl());
+        FAIL() << "no error";
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (-1)"));
+    }
+    EXPECT_TRUE(Rnds().Auth().Requests().empty());
+    // The component stays usable.
+    m_http.OnGetCertificate = [this](TclHttp*, TclCertificate*& c, TclCertificateList&, bool& h) {
+        c = m_chosen;
+        h = true;
+    };
+    EXPECT_NO_THROW(m_http.Get(TokenUrl()));
+}
+
+TEST_F(TokenRequestTest, ACertificateWithoutKeyCannotBeHandedOver)
+{
+    m_chosen = const_cast<TclCertificate*>(StoreCertificate(TestCertificates::Instance().Expired()));
+    ASSERT_NE(m_chosen, nullptr);
+    EXPECT_THROW(m_http.Get(TokenUrl()), EclCertificateError);
+    EXPECT_TRUE(Rnds().Auth().Requests().empty());
+}
+
+TEST_F(TokenRequestTest, AnUntrustedServerIsRefusedBeforeAnythingIsSent)
+{
+    Rnds().Auth().PresentUntrustedCertificate(true);
+    try {
+        m_http.Get(TokenUrl());
+        FAIL() << "no error";
+    } catch (const EclSocketError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("certificate"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(m_handOvers, 0);
+    EXPECT_TRUE(Rnds().Auth().Requests().empty());
+}
+
+TEST_F(TokenRequestTest, TheReplyIsDecodedAsItDeclares)
+{
+    struct Case
+    {
+        const char* name;
+        MockTlsServer::Reply reply;
+        QString expected;
+    };
+    const QString accented = QStringLiteral("{\"access_token\":\"ação\"}");
+    auto gzip = MockRnds::TokenReply(accented.toUtf8());
+    gzip.gzip = true;
+    MockTlsServer::Reply latin1;
+    latin1.headers = {{"Content-Type", "application/json; charset=ISO-8859-1"}};
+    latin1.body = accented.toLatin1();
+    MockTlsServer::Reply undeclared;
+    undeclared.body = accented.toUtf8();
+    MockTlsServer::Reply windows;
+    windows.headers = {{"Content-Type", "text/plain; charset=\"windows-1252\""}};
+    windows.body = "\x80 \x93ok\x94";
+    MockTlsServer::Reply redirect;
+    redirect.status = 302;
+    redirect.reason = "Found";
+    redirect.headers = {{"Location", "/api/elsewhere"}, {"Content-Type", "text/html"}};
+    redirect.body = "<a href=\"/api/elsewhere\">moved</a>";
+    const Case cases[] = {
+        {"gzip", gzip, accented},
+        {"latin-1", latin1, accented},
+        {"no charset", undeclared, accented},
+        {"windows-1252", windows, QStringLiteral("€ “ok”")},
+        {"redirect not followed", redirect, QStringLiteral("<a href=\"/api/elsewhere\">moved</a>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Auth().SetReply("GET", "/api/token", c.reply);
+        m_http.Close();
+        EXPECT_EQ(m_http.Get(TokenUrl()), c.expected);
+    }
+    for (const auto& r : Rnds().Auth().Requests())
+        EXPECT_EQ(r.target, "/api/token");
+}
+
+TEST_F(TokenRequestTest, AnErrorStatusIsRaisedWithItsStatusLine)
+{
+    Rnds().Auth().SetReply("GET", "/api/token", MockRnds::JsonReply(401, "Unauthorized", R"({"error":"x"})"));
+    try {
+        m_http.Get(TokenUrl());
+        FAIL() << "no error";
+    } catch (const EclHttpError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("HTTP/1.1 401 Unauthorized"));
+        EXPECT_EQ(e.StatusCode(), 401);
+    }
+}
+
+TEST_F(TokenRequestTest, ACorruptCompressedReplyIsAnError)
+{
+    auto reply = MockRnds::TokenReply("{}");
+    reply.headers.emplace_back("Content-Encoding", "gzip");
+    reply.body = "definitely not gzip";
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+    EXPECT_THROW(m_http.Get(TokenUrl()), Exception);
+}
+
+TEST_F(TokenRequestTest, ASilentServerTimesOut)
+{
+    auto reply = MockRnds::TokenReply("{}");
+    reply.delayMs = 5000;
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+    m_http.TimeOut = 300;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(m_http.Get(TokenUrl()), EclSocketError);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST_F(TokenRequestTest, TheEventLoopRunsWhileTheRequestWaits)
+{
+    auto reply = MockRnds::TokenReply("{\"access_token\":\"t\"}");
+    reply.delayMs = 400;
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
+    timer.start(20);
+
+    m_http.Get(TokenUrl());
+    EXPECT_GE(ticks, 5);
+}
+
+TEST_F(TokenRequestTest, CancellingOrQuittingEndsTheWaitSilently)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TclHttp&)> interrupt;
+    };
+    const Case cases[] = {
+        {"cancel", [](TclHttp& http) { http.Cancel(); }},
+        {"close", [](TclHttp& http) { http.Close(); }},
+        {"application quits", [](TclHttp&) { QCoreApplication::exit(0); }},
+    };
+    auto reply = MockRnds::TokenReply("{}");
+    reply.delayMs = 5000;
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer::singleShot(100, qApp, [this, &c] { c.interrupt(m_http); });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(m_http.Get(TokenUrl()), EAbort);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_FALSE(m_http.Active());
+        Rnds().Auth().DropConnections();
+    }
+}
+
+class RestTest : public NetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        m_client.SetBaseURL(Rnds().ServicesBaseUrl());
+        m_client.CAFile = Rnds().CaFile();
+        m_client.UserAgent = QStringLiteral("Mozilla/4.0 (compatible; Clever Internet Suite)");
+        m_request.Client = &m_client;
+        m_request.Response = &m_response;
+        m_request.Method = TRESTRequestMethod::rmPOST;
+        m_request.Resource = QStringLiteral("fhir/r4/Bundle");
+        m_request.Params.Add(QStringLiteral("X-Authorization-Server"), QString(),
+                             TRESTRequestParameterKind::pkHTTPHEADER, poDoNotEncode);
+        m_request.Params.Add(QStringLiteral("Authorization"), QString(), TRESTRequestParameterKind::pkHTTPHEADER);
+    }
+
+    void Post(const QString& token, const QString& responsible, const QString& body)
+    {
+        m_request.Params.ParameterByName(QStringLiteral("X-Authorization-Server"))->Value = QStringLiteral("Bearer ") + token;
+        m_request.Params.ParameterByName(QStringLiteral("Authorization"))->Value = responsible;
+        m_request.ClearBody();
+        m_request.AddBody(body, QStringLiteral("application/json+fhir"));
+        m_request.Execute();
+    }
+
+    TRESTClient m_client;
+    TRESTRequest m_request;
+    TRESTResponse m_response;
+};
+
+TEST_F(RestTest, PostsTheBodyWithTheHeadersInOrder)
+{
+    const QString body = QStringLiteral("{\r\n  \"lotNumber\": \"ação ª\"\r\n}");
+    Post(QStringLiteral("abc.DEF-1"), QStringLiteral("123.456.789-09"), body);
+
+    const auto requests = Rnds().Services().Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& r = requests[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/api/fhir/r4/Bundle");
+    const std::vector<QByteArray> names{"Host", "X-Authorization-Server", "Authorization", "Content-Type", "Accept",
+                                        "Accept-Charset", "User-Agent", "Content-Length"};
+    EXPECT_EQ(headerNames(r), names);
+    EXPECT_EQ(r.HeaderValue("X-Authorization-Server"), "Bearer abc.DEF-1");
+    EXPECT_EQ(r.HeaderValue("Authorization"), "123.456.789-09");
+    EXPECT_EQ(r.HeaderValue("Content-Type"), "application/json+fhir");
+    EXPECT_EQ(r.HeaderValue("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    EXPECT_EQ(r.HeaderValue("Accept-Charset"), "utf-8, *;q=0.8");
+    EXPECT_EQ(r.HeaderValue("User-Agent"), "Mozilla/4.0 (compatible; Clever Internet Suite)");
+    EXPECT_EQ(r.body, body.toUtf8());
+    EXPECT_FALSE(r.body.startsWith("\xEF\xBB\xBF"));
+    // The submission never presents a client certificate.
+    EXPECT_TRUE(Rnds().Services().Handshakes().at(0).clientCertificate.isEmpty());
+}
+
+TEST_F(RestTest, AnUnencodedHeaderValueCannotCarryALineBreak)
+{
+    for (const char* token : {"abc\r\nX-Injected: 1", "abc\ndef", "abc\x01"}) {
+        SCOPED_TRACE(token);
+        EXPECT_THROW(Post(QString::fromLatin1(token), QStringLiteral("1"), QStringLiteral("{}")), ERESTException);
+    }
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+}
+
+TEST(PercentEncode, KeepsLettersDigitsHyphenPointUnderscoreOnly)
+{
+    struct Case
+    {
+        QString text;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("70000000000000"), "70000000000000"},
+        {QStringLiteral("123 456"), "123%20456"},
+        {QStringLiteral("123.456.789-09"), "123.456.789-09"},
+        {QStringLiteral("a_b"), "a_b"},
+        {QStringLiteral("José"), "Jos%C3%A9"},
+        {QStringLiteral("a%b/c+d~e*"), "a%25b%2Fc%2Bd%7Ee%2A"},
+        {QStringLiteral("\t\r\n"), "%09%0D%0A"},
+        {QString::fromUtf8("\xF0\x9F\x92\x89"), "%F0%9F%92%89"},
+        {QString(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(PercentEncode(c.text), c.expected);
+    }
+}
+
+TEST_F(RestTest, TheResponseIsFilledAsReceived)
+{
+    struct Case
+    {
+        const char* name;
+        MockTlsServer::Reply reply;
+        int status;
+        QStringList headers;
+        QString content;
+    };
+    MockTlsServer::Reply text;
+    text.status = 400;
+    text.reason = "Bad Request";
+    text.headers = {{"Content-Type", "text/plain; charset=iso-8859-1"}, {"X-Trace", "a=b: c"}};
+    text.body = QStringLiteral("inválido").toLatin1();
+    MockTlsServer::Reply empty;
+    empty.status = 204;
+    empty.reason = "No Content";
+    empty.headers = {{"Content-Length", "0"}};
+    MockTlsServer::Reply image;
+    image.headers = {{"Content-Type", "image/png"}};
+    image.body = "\x89PNG";
+    MockTlsServer::Reply bare;
+    bare.bareHeaders = true;
+    bare.body = "sem cabe\xC3\xA7" "alhos";
+    auto gzip = MockRnds::JsonReply(422, "Unprocessable Entity", R"({"issue":[]})");
+    gzip.gzip = true;
+    const Case cases[] = {
+        {"JSON", MockRnds::JsonReply(201, "Created", R"({"id":"1"})"), 201,
+         {QStringLiteral("Content-Type=application/json; charset=utf-8"), QStringLiteral("Content-Length=10")},
+         QStringLiteral(R"({"id":"1"})")},
+        {"text", text, 400,
+         {QStringLiteral("Content-Type=text/plain; charset=iso-8859-1"), QStringLiteral("X-Trace=a=b: c"),
+          QStringLiteral("Content-Length=8")},
+         QStringLiteral("inválido")},
+        {"empty", empty, 204, {QStringLiteral("Content-Length=0")}, QString()},
+        {"not text", image, 200, {QStringLiteral("Content-Type=image/png"), QStringLiteral("Content-Length=4")}, QString()},
+        {"no headers", bare, 200, {}, QStringLiteral("sem cabeçalhos")},
+        {"gzip", gzip, 422,
+         {QStringLiteral("Content-Type=application/json; charset=utf-8"), QStringLiteral("Content-Encoding=gzip"),
+          QStringLiteral("Content-Length=32")},
+         QStringLiteral(R"({"issue":[]})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", c.reply);
+        EXPECT_NO_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")));
+        EXPECT_EQ(m_response.StatusCode(), c.status);
+        EXPECT_EQ(m_response.Headers(), c.headers);
+        EXPECT_EQ(m_response.Content(), c.content);
+    }
+}
+
+TEST_F(RestTest, AServerErrorFillsTheResponseThenRaisesTheStatusLine)
+{
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
+                               MockRnds::JsonReply(503, "Service Unavailable", R"({"error":"down"})"));
+    try {
+        Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+        FAIL() << "no error";
+    } catch (const ERequestError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("HTTP/1.1 503 Service Unavailable"));
+    }
+    EXPECT_EQ(m_response.StatusCode(), 503);
+    EXPECT_EQ(m_response.Content(), QStringLiteral(R"({"error":"down"})"));
+}
+
+TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    MockTlsServer::Reply hangUp;
+    hangUp.hangUp = true;
+    MockTlsServer::Reply slow = MockRnds::JsonReply(201, "Created", "{}");
+    slow.delayMs = 5000;
+    const Case cases[] = {
+        {"connection refused", [this] { m_client.SetBaseURL(QStringLiteral("https://127.0.0.1:1/api/")); }},
+        {"hang-up", [this, hangUp] { Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", hangUp); }},
+        {"untrusted server", [this] { Rnds().Services().PresentUntrustedCertificate(true); }},
+        {"no trust for the test root", [this] { m_client.CAFile.clear(); }},
+        {"read time-out",
+         [this, slow] {
+             m_client.ReadTimeout = 300;
+             Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", slow);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        m_client.SetBaseURL(Rnds().ServicesBaseUrl());
+        m_client.CAFile = Rnds().CaFile();
+        m_client.Disconnect();
+        c.arrange();
+        try {
+            Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+            ADD_FAILURE() << "no error";
+        } catch (const ERequestError& e) {
+            ADD_FAILURE() << "status error " << e.Message().toStdString();
+        } catch (const ERESTException& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("REST request failed: ")));
+            EXPECT_GT(e.Message().size(), QStringLiteral("REST request failed: ").size() + 5) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST_F(RestTest, RedirectsAreFollowedUpToFive)
+{
+    const auto redirect = [](const QByteArray& to) {
+        MockTlsServer::Reply r;
+        r.status = 307;
+        r.reason = "Temporary Redirect";
+        r.headers = {{"Location", to}};
+        return r;
+    };
+    auto& services = Rnds().Services();
+    services.SetReply("POST", "/api/fhir/r4/Bundle", redirect("/api/r1"));
+    for (int i = 1; i <= 5; ++i)
+        services.SetReply("POST", "/api/r" + QByteArray::number(i), redirect("/api/r" + QByteArray::number(i + 1)));
+    services.SetReply("POST", "/api/r5", MockRnds::JsonReply(201, "Created", "{}"));
+
+    // Five redirects: the POST, r1 .. r4 each send one on, r5 answers.
+    EXPECT_NO_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{\"a\":1}")));
+    EXPECT_EQ(m_response.StatusCode(), 201);
+    EXPECT_EQ(services.Requests().back().body, "{\"a\":1}");
+
+    services.SetReply("POST", "/api/r5", redirect("/api/r6"));
+    services.SetReply("POST", "/api/r6", MockRnds::JsonReply(201, "Created", "{}"));
+    EXPECT_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")), ERESTException);
+}
+
+TEST_F(RestTest, TheBaseAddressIsJoinedWithOneSlash)
+{
+    for (const QString& base : {Rnds().ServicesBaseUrl(), Rnds().ServicesBaseUrl().chopped(1)}) {
+        m_client.SetBaseURL(base);
+        EXPECT_FALSE(m_client.BaseURL().endsWith(u'/'));
+        Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+        EXPECT_EQ(Rnds().Services().Requests().back().target, "/api/fhir/r4/Bundle");
+    }
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Exceptions.h"
+#include "Json.h"
+#include "QtPrinters.h"
+
+namespace {
+
+QString S(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// A value that tells when it is freed, to see who owns what.
+class TrackedNull : public TJSONNull
+{
+public:
+    explicit TrackedNull(bool& freed)
+        : m_freed(freed)
+    {
+    }
+    ~TrackedNull() override { m_freed = true; }
+
+private:
+    bool& m_freed;
+};
+
+std::unique_ptr<TJSONObject> sampleTree()
+{
+    auto root = std::make_unique<TJSONObject>();
+    root->AddPair(S(u"name"), S(u"Ação"));
+    auto list = std::make_unique<TJSONArray>();
+    list->Add(S(u"x"));
+    auto inner = std::make_unique<TJSONObject>();
+    inner->AddPair(S(u"n"), std::make_unique<TJSONNumber>(qint64{12}));
+    inner->AddPair(S(u"b"), std::make_unique<TJSONTrue>());
+    list->Add(std::move(inner));
+    list->Add(std::make_unique<TJSONNull>());
+    root->AddPair(S(u"list"), std::move(list));
+    root->AddPair(S(u"empty"), std::make_unique<TJSONArray>());
+    return root;
+}
+
+} // namespace
+
+TEST(Json, IndentedLayout)
+{
+    const auto root = sampleTree();
+    EXPECT_EQ(root->Format(2), S(u"{\r\n"
+                                 u"  \"name\": \"Ação\",\r\n"
+                                 u"  \"list\": [\r\n"
+                                 u"    \"x\",\r\n"
+                                 u"    {\r\n"
+                                 u"      \"n\": 12,\r\n"
+                                 u"      \"b\": true\r\n"
+                                 u"    },\r\n"
+                                 u"    null\r\n"
+                                 u"  ],\r\n"
+                                 u"  \"empty\": [\r\n"
+                                 u"  ]\r\n"
+                                 u"}"));
+    EXPECT_EQ(root->Format(4), S(u"{\r\n"
+                                 u"    \"name\": \"Ação\",\r\n"
+                                 u"    \"list\": [\r\n"
+                                 u"        \"x\",\r\n"
+                                 u"        {\r\n"
+                                 u"            \"n\": 12,\r\n"
+                                 u"            \"b\": true\r\n"
+                                 u"        },\r\n"
+                                 u"        null\r\n"
+                                 u"    ],\r\n"
+                                 u"    \"empty\": [\r\n"
+                                 u"    ]\r\n"
+                                 u"}"));
+    EXPECT_EQ(root->ToString(), S(u"{\"name\":\"Ação\",\"list\":[\"x\",{\"n\":12,\"b\":true},null],\"empty\":[]}"));
+    EXPECT_EQ(TJSONString(S(u"a")).Format(2), S(u"\"a\""));
+}
+
+TEST(Json, StringsAreEscapedSoTheyReadBackUnchanged)
+{
+    struct Case
+    {
+        QString value;
+        QString written;
+        QString readBack = QString(); // null: the value itself
+    };
+    const Case cases[] = {
+        {S(u"AB\"1"), S(u"\"AB\\\"1\"")},
+        {S(u"1\\2"), S(u"\"1\\\\2\"")},
+        {S(u"a/b"), S(u"\"a/b\"")},
+        {S(u"\b\t\n\f\r"), S(u"\"\\b\\t\\n\\f\\r\"")},
+        {QString(QChar(0)) + S(u"\u0001\u001f\u007f"), S(u"\"\\u0000\\u0001\\u001F\u007f\"")},
+        {S(u"1ª dose é ü"), S(u"\"1ª dose é ü\"")},
+        {S(u"\U0001F489 \u2028"), S(u"\"\U0001F489 \u2028\"")},
+        // Half a pair has no form a reader takes.
+        {QString(QChar(0xD83D)) + S(u"x"), S(u"\"\uFFFDx\""), S(u"\uFFFDx")},
+        {QString(), S(u"\"\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        TJSONArray array;
+        array.Add(c.value);
+        EXPECT_EQ(array.ToString(), u'[' + c.written + u']');
+        const auto parsed = ParseJSONValue(array.Format(2));
+        ASSERT_NE(parsed, nullptr);
+        const auto* back = dynamic_cast<TJSONArray*>(parsed.get());
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->Count(), 1);
+        QString text;
+        ASSERT_TRUE(back->Items(0)->TryGetText(text));
+        EXPECT_EQ(text, c.readBack.isNull() ? c.value : c.readBack);
+    }
+}
+
+TEST(Json, ObjectMembersFollowTheAddRules)
+{
+    bool freed = false;
+    TJSONObject object;
+    object.AddPair(QString(), S(u"dropped"));
+    object.AddPair(QString(), std::make_unique<TrackedNull>(freed));
+    EXPECT_TRUE(freed) << "a value refused for its empty name is freed at once";
+    object.AddPair(S(u"missing"), std::unique_ptr<TJSONValue>());
+    object.AddPair(std::unique_ptr<TJSONPair>());
+    object.AddPair(std::make_unique<TJSONPair>(S(u"novalue"), std::unique_ptr<TJSONValue>()));
+    EXPECT_EQ(object.Count(), 0);
+
+    object.AddPair(S(u"a"), S(u"1")).AddPair(S(u"b"), QString()).AddPair(S(u"a"), S(u"2"));
+    ASSERT_EQ(object.Count(), 3);
+    EXPECT_EQ(object.Pairs(0)->Name(), S(u"a"));
+    EXPECT_EQ(object.Pairs(1)->Name(), S(u"b"));
+    EXPECT_EQ(object.Pairs(2)->Name(), S(u"a"));
+    EXPECT_EQ(object.Pairs(3), nullptr);
+    EXPECT_EQ(object.Pairs(-1), nullptr);
+    EXPECT_EQ(object.ToString(), S(u"{\"a\":\"1\",\"b\":\"\",\"a\":\"2\"}"));
+    QString text;
+    ASSERT_TRUE(object.TryGetValue(S(u"a"), text));
+    EXPECT_EQ(text, S(u"1")) << "the first member of a repeated name is the one looked up";
+    EXPECT_EQ(object.GetValue(S(u"A")), nullptr);
+
+    freed = false;
+    {
+        TJSONObject owner(std::make_unique<TJSONPair>(S(u"x"), std::make_unique<TrackedNull>(freed)));
+        EXPECT_EQ(owner.Count(), 1);
+        EXPECT_FALSE(freed);
+    }
+    EXPECT_TRUE(freed);
+
+    TJSONArray array(std::make_unique<TJSONString>(S(u"first")));
+    array.Add(QString()).Add(std::unique_ptr<TJSONValue>());
+    ASSERT_EQ(array.Count(), 2);
+    EXPECT_EQ(array.Items(2), nullptr);
+    EXPECT_EQ(array.ToString(), S(u"[\"first\",\"\"]"));
+}
+
+TEST(Json, MemberReadAsText)
+{
+    const auto reply = ParseJSONValue(S(u"{\"s\":\"abc\",\"n\":1.50e3,\"t\":true,\"f\":false,\"z\":null,"
+                                        u"\"o\":{},\"a\":[\"x\"],\"e\":\"\"}"));
+    ASSERT_NE(reply, nullptr);
+    struct Case
+    {
+        const char16_t* name;
+        bool found;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {u"s", true, u"abc"},   {u"n", true, u"1.50e3"}, {u"t", true, u"true"}, {u"f", true, u"false"},
+        {u"z", true, u""},      {u"e", true, u""},       {u"o", false, u"kept"}, {u"a", false, u"kept"},
+        {u"gone", false, u"kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S(c.name).toStdString());
+        QString text = S(u"kept");
+        EXPECT_EQ(reply->TryGetValue(S(c.name), text), c.found);
+        EXPECT_EQ(text, S(c.text));
+    }
+    for (const char16_t* notObject : {u"[{\"s\":\"abc\"}]", u"\"s\"", u"7"}) {
+        SCOPED_TRACE(S(notObject).toStdString());
+        const auto value = ParseJSONValue(S(notObject));
+        ASSERT_NE(value, nullptr);
+        QString text;
+        EXPECT_FALSE(value->TryGetValue(S(u"s"), text));
+    }
+}
+
+TEST(Json, ParseKeepsWhatWasWritten)
+{
+    const QString response = S(u" {\"id\":\"x/1\",\"n\":[0,-0,1.50,12345678901234567890123,1E300,-2e-3],"
+                               u"\"\":\"unnamed\",\"k\":1,\"k\":2,\"nested\":{\"deep\":[[],{}]}} \r\n");
+    const auto value = ParseJSONValue(response);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->ToString(), S(u"{\"id\":\"x/1\",\"n\":[0,-0,1.50,12345678901234567890123,1E300,-2e-3],"
+                                   u"\"\":\"unnamed\",\"k\":1,\"k\":2,\"nested\":{\"deep\":[[],{}]}}"));
+    EXPECT_EQ(ParseJSONValue(value->Format(4))->ToString(), value->ToString());
+    EXPECT_EQ(ParseJSONValue(response.toUtf8())->ToString(), value->ToString());
+
+    // Top-level values of every kind are JSON too.
+    for (const char16_t* scalar : {u"\"x\"", u"3", u"true", u"false", u"null", u"[]"}) {
+        SCOPED_TRACE(S(scalar).toStdString());
+        const auto parsed = ParseJSONValue(S(scalar));
+        ASSERT_NE(parsed, nullptr);
+        EXPECT_EQ(parsed->ToString(), S(scalar));
+    }
+}
+
+TEST(Json, TextThatIsNoJSONGivesNothing)
+{
+    const char16_t* invalid[] = {
+        u"",        u"   ",        u"{",          u"{\"a\":}",   u"[1,]",      u"{\"a\":1,}", u"nul",
+        u"01",      u"1.",         u".5",         u"+1",         u"NaN",       u"'a'",        u"{a:1}",
+        u"{}x",     u"{} {}",      u"\"a\tb\"",   u"\"\\x\"",    u"\"\\uD800\"", u"<html><body>502</body></html>",
+        u"Infinity", u"[\"a\" \"b\"]",
+    };
+    for (const char16_t* text : invalid) {
+        SCOPED_TRACE(S(text).toStdString());
+        EXPECT_EQ(ParseJSONValue(S(text)), nullptr);
+    }
+    EXPECT_EQ(ParseJSONValue(QByteArray("\"\xC3\x28\"")), nullptr) << "bytes that are no UTF-8";
+    EXPECT_EQ(ParseJSONValue(QByteArray("{\"a\":1}\0", 8)), nullptr);
+}
+
+TEST(Json, NestingIsBounded)
+{
+    const auto nested = [](int levels) {
+        return QString(levels, u'[') + QString(levels, u']');
+    };
+    EXPECT_NE(ParseJSONValue(nested(512)), nullptr);
+    EXPECT_EQ(ParseJSONValue(nested(513)), nullptr);
+    EXPECT_EQ(ParseJSONValue(nested(200000)), nullptr);
+}
+
+TEST(Json, NumbersMadeInCode)
+{
+    EXPECT_EQ(TJSONNumber(qint64{-42}).ToString(), S(u"-42"));
+    EXPECT_EQ(TJSONNumber(0.1).ToString(), S(u"0.1"));
+    EXPECT_THROW(TJSONNumber(std::nan("")), EConvertError);
+    EXPECT_EQ(TJSONNumber::FromJSONText(S(u"1e")), nullptr);
+    EXPECT_EQ(TJSONNumber::FromJSONText(S(u"-")), nullptr);
+    ASSERT_NE(TJSONNumber::FromJSONText(S(u"-0.0E+01")), nullptr);
+    EXPECT_EQ(TJSONNumber::FromJSONText(S(u"-0.0E+01"))->Value(), S(u"-0.0E+01"));
+}

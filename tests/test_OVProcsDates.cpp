@@ -1,0 +1,346 @@
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "Clock.h"
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "OV.Classes.h"
+#include "OV.Procs.h"
+
+namespace {
+
+TDateTime dmy(int day, int month, int year) { return EncodeDate(year, month, day); }
+
+TDateTime hm(int hour, int min) { return EncodeTime(hour, min, 0, 0); }
+
+QString shown(TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), d); }
+
+// The Brazilian settings these routines are used with, and today fixed at 15/03/2024 10:00.
+class DateHelpers : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = FormatSettings;
+        FormatSettings.DateSeparator = u'/';
+        FormatSettings.TimeSeparator = u':';
+        FormatSettings.ShortDateFormat = QStringLiteral("dd/mm/yy");
+        FormatSettings.TwoDigitYearCenturyWindow = 80;
+        m_savedClock = Clock::SetNowFunction([] { return dmy(15, 3, 2024) + hm(10, 0); });
+    }
+
+    void TearDown() override
+    {
+        FormatSettings = m_saved;
+        Clock::SetNowFunction(m_savedClock);
+    }
+
+    static void setToday(TDateTime today)
+    {
+        Clock::SetNowFunction([today] { return today; });
+    }
+
+private:
+    TFormatSettings m_saved;
+    Clock::NowFunction m_savedClock;
+};
+
+template <typename E> QString messageOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const E& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+const QString dateFormat = QStringLiteral("dd/mm/yyyy");
+
+} // namespace
+
+TEST_F(DateHelpers, StrToDateCompleteFillsWhatWasNotTyped)
+{
+    struct Case
+    {
+        const char16_t* typed;
+        TDateTime date;
+    } const cases[] = {
+        {u"7", dmy(7, 3, 2024)},
+        {u"07", dmy(7, 3, 2024)},
+        {u"15/", dmy(15, 3, 2024)},
+        {u"15//", dmy(15, 3, 2024)},
+        {u"0704", dmy(7, 4, 2024)},
+        {u"07042024", dmy(7, 4, 2024)},
+        {u"070424", dmy(7, 4, 2024)},
+        {u"07/04", dmy(7, 4, 2024)},
+        {u"7/4/2023", dmy(7, 4, 2023)},
+        {u"290224", dmy(29, 2, 2024)},
+        {u"01011999", dmy(1, 1, 1999)},
+        {u"", NullDate},
+        {u"/", NullDate},
+        {u"///", NullDate},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE("'" + typed.toStdString() + "'");
+        EXPECT_EQ(StrToDateComplete(typed, dateFormat), c.date);
+    }
+}
+
+TEST_F(DateHelpers, StrToDateCompleteRejectsWhatGivesNoDate)
+{
+    for (const char16_t* t : {u"123", u"12345", u"3102", u"ab", u"1234567", u"310224", u"32", u"00", u"7 x", u" "}) {
+        const QString typed = QString::fromUtf16(t);
+        SCOPED_TRACE("'" + typed.toStdString() + "'");
+        EXPECT_EQ(messageOf<EOVValidaException>([&] { StrToDateComplete(typed, dateFormat); }),
+                  typed + QStringLiteral(" não pode ser convertido numa data válida"));
+    }
+}
+
+TEST_F(DateHelpers, StrToDateCompleteFollowsTheClockAndTheCenturyWindow)
+{
+    setToday(dmy(31, 1, 2025));
+    EXPECT_EQ(StrToDateComplete(QStringLiteral("28"), dateFormat), dmy(28, 1, 2025));
+    EXPECT_EQ(StrToDateComplete(QStringLiteral("010244"), dateFormat), dmy(1, 2, 2044));
+    EXPECT_EQ(StrToDateComplete(QStringLiteral("010245"), dateFormat), dmy(1, 2, 1945));
+    EXPECT_EQ(TextToDate(QStringLiteral("01/02/44"), false), dmy(1, 2, 2044));
+    EXPECT_EQ(TextToDate(QStringLiteral("01/02/45"), false), dmy(1, 2, 1945));
+}
+
+TEST_F(DateHelpers, TextToDateTakesTheFirstDateWord)
+{
+    struct Case
+    {
+        const char16_t* text;
+        TDateTime silent;
+    } const cases[] = {
+        {u"nascido em 07/04/2024", dmy(7, 4, 2024)},
+        {u"07/04/2024 e 08/04/2024", dmy(7, 4, 2024)},
+        {u"x/y 07/04/2024", dmy(7, 4, 2024)}, // a word that fails lets the search go on
+        {u"07/04/\t2024", dmy(7, 4, 2024)},   // control characters are dropped before cutting
+        {u"07/04/2024\u4e00", dmy(7, 4, 2024)},
+        {u"  07/04/2024,", NullDate},
+        {u"sem data", NullDate},
+        {u"", NullDate},
+        {u"31/02/2024", NullDate},
+        {u"30/12/1899", NullDate}, // the empty date itself reads as no date
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE("'" + text.toStdString() + "'");
+        EXPECT_EQ(TextToDate(text, true), c.silent);
+    }
+    EXPECT_EQ(TextToDate(QStringLiteral("nascido em 07/04/2024"), false), dmy(7, 4, 2024));
+}
+
+TEST_F(DateHelpers, TextToDateStrictMessages)
+{
+    struct Case
+    {
+        const char16_t* text;
+        bool convertError; // else a validation failure
+        const char16_t* message;
+    } const cases[] = {
+        {u"sem data", false, u"\"sem data\" não é uma data valida"},
+        {u"", false, u"\"\" não é uma data valida"},
+        {u"30/12/1899", false, u"\"30/12/1899\" não é uma data valida"},
+        {u"31/02/2024", true, u"'31/02/2024' is not a valid date"},
+        {u"x/y 07/04/2024", true, u"'x/y' is not a valid date"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE("'" + text.toStdString() + "'");
+        const auto call = [&] { TextToDate(text, false); };
+        const QString message = c.convertError ? messageOf<EConvertError>(call) : messageOf<EOVValidaException>(call);
+        EXPECT_EQ(message, QString::fromUtf16(c.message));
+    }
+}
+
+TEST_F(DateHelpers, TextToDateTimeAddsTheFirstDateAndTheFirstTime)
+{
+    struct Case
+    {
+        const char16_t* text;
+        TDateTime silent;
+    } const cases[] = {
+        {u"07/04/2024 10:30", dmy(7, 4, 2024) + hm(10, 30)},
+        {u"10:30 07/04/2024", dmy(7, 4, 2024) + hm(10, 30)},
+        {u"em 07/04/2024 às 10:30 e 11:00", dmy(7, 4, 2024) + hm(10, 30)},
+        {u"10:30", hm(10, 30)},
+        {u"07/04/2024", dmy(7, 4, 2024)},
+        {u"99:99 07/04/2024 10:30", dmy(7, 4, 2024)}, // only the first time-like word counts
+        {u"x/y 07/04/2024 10:30", hm(10, 30)},        // nor the first date-like one
+        {u"00:00", NullDate},
+        {u"sem data", NullDate},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE("'" + text.toStdString() + "'");
+        EXPECT_EQ(TextToDateTime(text, true), c.silent) << shown(TextToDateTime(text, true)).toStdString();
+    }
+    EXPECT_EQ(TextToDateTime(QStringLiteral("07/04/2024 10:30"), false), dmy(7, 4, 2024) + hm(10, 30));
+    EXPECT_EQ(TextToDateTime(QStringLiteral("10:30"), false), hm(10, 30));
+    EXPECT_EQ(messageOf<EOVValidaException>([] { TextToDateTime(QStringLiteral("00:00"), false); }),
+              QStringLiteral("\"00:00\" não é uma data valida"));
+    EXPECT_EQ(messageOf<EConvertError>([] { TextToDateTime(QStringLiteral("07/04/2024 99:99"), false); }),
+              QStringLiteral("'99:99' is not a valid time"));
+    EXPECT_EQ(messageOf<EConvertError>([] { TextToDateTime(QStringLiteral("10:30 31/02/2024"), false); }),
+              QStringLiteral("'31/02/2024' is not a valid date"));
+}
+
+TEST_F(DateHelpers, EveryRoutineFollowsAChangedSeparator)
+{
+    FormatSettings.DateSeparator = u'-';
+    FormatSettings.TimeSeparator = u'h';
+    EXPECT_EQ(StrToDateComplete(QStringLiteral("15-"), dateFormat), dmy(15, 3, 2024));
+    EXPECT_EQ(StrToDateComplete(QStringLiteral("0704"), dateFormat), dmy(7, 4, 2024));
+    EXPECT_EQ(StrToDateComplete(QStringLiteral("7"), dateFormat), dmy(7, 3, 2024));
+    EXPECT_EQ(StrToDateComplete(QStringLiteral("--"), dateFormat), NullDate);
+    EXPECT_THROW(StrToDateComplete(QStringLiteral("15/"), dateFormat), EOVValidaException);
+    EXPECT_EQ(TextToDate(QStringLiteral("em 07-04-2024"), true), dmy(7, 4, 2024));
+    EXPECT_EQ(TextToDate(QStringLiteral("em 07/04/2024"), true), NullDate);
+    EXPECT_EQ(TextToDateTime(QStringLiteral("07-04-2024 10h30"), true), dmy(7, 4, 2024) + hm(10, 30));
+    EXPECT_EQ(TextToDateTime(QStringLiteral("07/04/2024 10:30"), true), NullDate);
+}
+
+TEST(DateArithmetic, EncodeDateSafeClampsMonthAndDay)
+{
+    struct Case
+    {
+        int year, month, day;
+        TDateTime date;
+    } const cases[] = {
+        {2023, 2, 31, dmy(28, 2, 2023)},         {2024, 2, 31, dmy(29, 2, 2024)}, {2024, 0, 0, dmy(1, 1, 2024)},
+        {2024, 13, 40, dmy(31, 12, 2024)},       {2024, 4, 31, dmy(30, 4, 2024)}, {1, 1, 1, dmy(1, 1, 1)},
+        {9999, 65535, 65535, dmy(31, 12, 9999)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+        EXPECT_EQ(EncodeDateSafe(static_cast<std::uint16_t>(c.year), static_cast<std::uint16_t>(c.month),
+                                 static_cast<std::uint16_t>(c.day)),
+                  c.date);
+    }
+    for (const int year : {0, 10000, 65535}) {
+        SCOPED_TRACE(year);
+        EXPECT_EQ(messageOf<EConvertError>([year] { EncodeDateSafe(static_cast<std::uint16_t>(year), 1, 1); }),
+                  QStringLiteral("Invalid argument to date encode"));
+    }
+}
+
+TEST(DateArithmetic, LeapYearsAndMonthLengths)
+{
+    struct Case
+    {
+        int year;
+        bool leap;
+        int february;
+    } const years[] = {{1900, false, 28}, {2000, true, 29}, {2023, false, 28}, {2024, true, 29}, {2100, false, 28}};
+    for (const auto& c : years) {
+        SCOPED_TRACE(c.year);
+        EXPECT_EQ(IsLeap(static_cast<std::uint16_t>(c.year)), c.leap);
+        EXPECT_EQ(DaysOfMonth(2, static_cast<std::uint16_t>(c.year)), c.february);
+    }
+    const int lengths[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 0};
+    for (int month = 0; month <= 13; ++month) {
+        SCOPED_TRACE(month);
+        EXPECT_EQ(DaysOfMonth(static_cast<std::uint16_t>(month), 2023), lengths[month]);
+    }
+}
+
+TEST(DateArithmetic, IncDateMovesByMonthsAndYears)
+{
+    struct Case
+    {
+        int months, years;
+        TDateTime from, to;
+    } const cases[] = {
+        {1, 0, dmy(31, 1, 2024), dmy(29, 2, 2024)},     {0, 1, dmy(29, 2, 2024), dmy(28, 2, 2025)},
+        {-1, 0, dmy(15, 1, 2024), dmy(15, 12, 2023)},   {0, 0, dmy(15, 1, 2024) + hm(18, 0), dmy(15, 1, 2024)},
+        {13, -1, dmy(31, 3, 2024), dmy(30, 4, 2024)},   {-24, 0, dmy(10, 5, 2024), dmy(10, 5, 2022)},
+        {0, -2023, dmy(15, 1, 2024), dmy(15, 1, 1)},    {0, 7975, dmy(31, 12, 2024), dmy(31, 12, 9999)},
+        {-12 * 2023, 0, dmy(1, 1, 2024), dmy(1, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << shown(c.from).toStdString() << " " << c.months << "m " << c.years << "y");
+        EXPECT_EQ(IncDate(c.months, c.years, c.from), c.to) << shown(IncDate(c.months, c.years, c.from)).toStdString();
+    }
+}
+
+TEST(DateArithmetic, IncDateOutsideTheCalendarRaises)
+{
+    struct Case
+    {
+        int months, years;
+    } const cases[] = {
+        {0, -2024},   {-1, -2023},  {0, 7976},    {12, 7975},   {0, 65536}, // would wrap to 2024 in 16 bits
+        {0, INT_MAX}, {0, INT_MIN}, {INT_MAX, 0}, {INT_MIN, 0}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.months << "m " << c.years << "y");
+        EXPECT_EQ(messageOf<EConvertError>([&] { IncDate(c.months, c.years, dmy(15, 1, 2024)); }),
+                  QStringLiteral("Invalid argument to date encode"));
+    }
+}
+
+TEST(DateArithmetic, DaysDiffCountsWholeDays)
+{
+    struct Case
+    {
+        TDateTime a, b;
+        int days;
+    } const cases[] = {
+        {dmy(10, 3, 2024) + hm(23, 59), dmy(9, 3, 2024) + hm(0, 1), 1},
+        {dmy(9, 3, 2024) + hm(0, 1), dmy(10, 3, 2024) + hm(23, 59), -1},
+        {dmy(10, 3, 2024) + hm(23, 59), dmy(10, 3, 2024), 0},
+        {dmy(1, 3, 2024), dmy(1, 3, 2023), 366},
+        {dmy(31, 12, 9999), dmy(1, 1, 1), 3652058},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        EXPECT_EQ(DaysDiff(c.a, c.b), c.days);
+    }
+}
+
+TEST(DateArithmetic, WeekDayOnOrBeforeStepsBackKeepingTheTime)
+{
+    const TDateTime wednesday = dmy(13, 3, 2024) + hm(9, 15);
+    const TDateTime expected[] = {dmy(10, 3, 2024), dmy(11, 3, 2024), dmy(12, 3, 2024), dmy(13, 3, 2024),
+                                  dmy(7, 3, 2024),  dmy(8, 3, 2024),  dmy(9, 3, 2024)};
+    for (int weekDay = 1; weekDay <= 7; ++weekDay) {
+        SCOPED_TRACE(weekDay);
+        const TDateTime result = WeekDayOnOrBefore(weekDay, wednesday);
+        EXPECT_EQ(result, expected[weekDay - 1] + hm(9, 15));
+        EXPECT_EQ(DayOfWeek(result), weekDay);
+    }
+    for (const int bad : {0, 8, -1, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(WeekDayOnOrBefore(bad, wednesday), EConvertError);
+    }
+}
+
+TEST(DateArithmetic, PartsOfADate)
+{
+    const TDateTime d = dmy(15, 3, 2024) + hm(10, 0);
+    EXPECT_EQ(FirstDayOfMonth(d), dmy(1, 3, 2024));
+    EXPECT_EQ(MonthOfDate(d), 3);
+    EXPECT_EQ(DayOfDate(d), 15);
+    EXPECT_EQ(FirstDayOfMonth(dmy(31, 12, 2023)), dmy(1, 12, 2023));
+}
+
+TEST(DateTypes, WeekdaySetHoldsEachDayOnce)
+{
+    static_assert(sizeof(TDayOfWeek) == 1 && sizeof(TDaysOfWeek) == 1);
+    static_assert(dwSunday + 1 == 1 && dwSaturday + 1 == 7); // DayOfWeek's numbering
+    TDaysOfWeek weekend{dwSaturday, dwSunday};
+    EXPECT_TRUE(weekend.Contains(dwSunday));
+    EXPECT_TRUE(weekend.Contains(dwSaturday));
+    EXPECT_FALSE(weekend.Contains(dwMonday));
+    weekend.Exclude(dwSunday).Include(dwFriday);
+    EXPECT_EQ(weekend, (TDaysOfWeek{dwFriday, dwSaturday}));
+    EXPECT_TRUE(TDaysOfWeek().IsEmpty());
+    EXPECT_EQ(ISODateTimeFormat, QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"));
+}

@@ -1,0 +1,339 @@
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "Clock.h"
+#include "DateUtils.h"
+#include "ExceptionGuard.h"
+#include "OV.Classes.h"
+#include "OV.Procs.VCL.h"
+#include "QtPrinters.h"
+#include "QtTestMain.h"
+#include "mToolEdit.h"
+
+namespace {
+
+const bool qtApp = [] {
+    QtTestApplication::AtExit(mToolEditFinalize);
+    return QtTestApplication::Install();
+}();
+
+// Today is fixed: Saturday 20 August 2022.
+class PickDateTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ApplyBrazilianFormatSettings();
+        mToolEditInitialize();
+        Clock::SetNowFunction([] { return EncodeDate(2022, 8, 20) + EncodeTime(10, 0, 0, 0); });
+        window.setGeometry(100, 100, 300, 200);
+        edit = new QLineEdit(&window);
+        edit->setGeometry(20, 20, 120, 24);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        popup = GetPickDateForm();
+    }
+
+    void TearDown() override
+    {
+        popup->hide();
+        mToolEditFinalize();
+        Clock::SetNowFunction(nullptr);
+        SetExceptionBoxFunction(nullptr);
+    }
+
+    // Opens the calendar on the text, with a handler that counts its calls.
+    void open(const QString& text)
+    {
+        edit->setText(text);
+        popup->ShowToControl(edit);
+        popup->SetOnCloseUp([this](QObject* sender) {
+            ++closeUps;
+            lastSender = sender;
+            textSeenByHandler = edit->text();
+        });
+        ASSERT_TRUE(popup->isVisible());
+    }
+
+    QString caption() const { return popup->findChild<QLabel*>(QStringLiteral("pnlMonth"))->text(); }
+    QToolButton* button(const char* name) const { return popup->findChild<QToolButton*>(QLatin1String(name)); }
+    void click(QPoint at) { QTest::mouseClick(popup, Qt::LeftButton, {}, at); }
+
+    QWidget window;
+    QLineEdit* edit = nullptr;
+    TPickDateFrm* popup = nullptr;
+    int closeUps = 0;
+    QObject* lastSender = nullptr;
+    QString textSeenByHandler;
+};
+
+TEST_F(PickDateTest, TheGridStartsOnTheSundayOnOrBeforeTheLastDayOfThePreviousMonth)
+{
+    struct Case
+    {
+        const char* opened;
+        const char* caption;
+        const char* firstCell;
+        const char* lastCell;
+    };
+    // August 2022 starts on a Monday; May 2022 on a Sunday, so row 0 is April's whole last week.
+    const Case cases[] = {
+        {"20/08/2022", "agosto, 2022", "31/07/2022", "10/09/2022"},
+        {"15/05/2022", "maio, 2022", "24/04/2022", "04/06/2022"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        open(QString::fromLatin1(c.opened));
+        EXPECT_EQ(caption(), QString::fromUtf8(c.caption));
+
+        // The grid's outermost pixels hold no day; the next ones in do.
+        click(QPoint(2, 38));
+        click(QPoint(3, 37));
+        EXPECT_TRUE(popup->isVisible());
+        click(QPoint(3, 38));
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.firstCell));
+
+        open(QString::fromLatin1(c.opened));
+        click(QPoint(183, 120));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.lastCell));
+    }
+}
+
+TEST_F(PickDateTest, KeysStepTheDateAndEnterAcceptsIt)
+{
+    struct Case
+    {
+        const char* opened;
+        Qt::Key key;
+        const char* accepted;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"20/08/2022", Qt::Key_Enter, "20/08/2022", "agosto, 2022"},
+        {"01/09/2022", Qt::Key_Left, "31/08/2022", "agosto, 2022"},
+        {"31/08/2022", Qt::Key_Right, "01/09/2022", "setembro, 2022"},
+        {"10/08/2022", Qt::Key_Up, "03/08/2022", "agosto, 2022"},
+        {"25/08/2022", Qt::Key_Down, "01/09/2022", "setembro, 2022"},
+        {"31/01/2023", Qt::Key_PageDown, "28/02/2023", "fevereiro, 2023"},
+        {"31/03/2024", Qt::Key_PageUp, "29/02/2024", "fevereiro, 2024"},
+        {"15/01/2024", Qt::Key_PageUp, "15/12/2023", "dezembro, 2023"},
+        // At the calendar's ends a step is refused and the date stays.
+        {"31/12/9999", Qt::Key_Right, "31/12/9999", "dezembro, 9999"},
+        {"31/12/9999", Qt::Key_Down, "31/12/9999", "dezembro, 9999"},
+        {"15/12/9999", Qt::Key_PageDown, "15/12/9999", "dezembro, 9999"},
+        {"01/01/0001", Qt::Key_Left, "01/01/0001", "janeiro, 0001"},
+        {"05/01/0001", Qt::Key_Up, "05/01/0001", "janeiro, 0001"},
+        {"15/01/0001", Qt::Key_PageUp, "15/01/0001", "janeiro, 0001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened + std::string(" key ") + std::to_string(c.key));
+        open(QString::fromLatin1(c.opened));
+
+        QTest::keyClick(popup, c.key);
+        if (c.key != Qt::Key_Enter) {
+            EXPECT_TRUE(popup->isVisible());
+            EXPECT_EQ(caption(), QString::fromUtf8(c.caption));
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.accepted));
+        EXPECT_EQ(closeUps, 1);
+        closeUps = 0;
+    }
+}
+
+TEST_F(PickDateTest, AcceptingWritesTheEditFirstThenCallsTheHandlerWithTheEdit)
+{
+    open(QStringLiteral("05/09/2022"));
+
+    QTest::keyClick(popup, Qt::Key_Return);
+
+    EXPECT_EQ(closeUps, 1);
+    EXPECT_EQ(lastSender, edit);
+    EXPECT_EQ(textSeenByHandler, QStringLiteral("05/09/2022"));
+}
+
+TEST_F(PickDateTest, TheYearIsWrittenInFullSoThatTheCenturyNeverChanges)
+{
+    // "30" would read back as 2030 under the century window of 2022.
+    open(QStringLiteral("05/09/1930"));
+    QTest::keyClick(popup, Qt::Key_Right);
+    QTest::keyClick(popup, Qt::Key_Return);
+
+    EXPECT_EQ(edit->text(), QStringLiteral("06/09/1930"));
+    EXPECT_EQ(popup->DateTxt(), QStringLiteral("06/09/30"));
+}
+
+TEST_F(PickDateTest, OpeningOnAnEmptyOrUnreadableTextStartsOnToday)
+{
+    for (const char* text : {"", "sem data", "31/02/2022"}) {
+        SCOPED_TRACE(text);
+        open(QString::fromLatin1(text));
+        EXPECT_EQ(popup->Date(), EncodeDate(2022, 8, 20));
+        EXPECT_EQ(caption(), QStringLiteral("agosto, 2022"));
+        popup->hide();
+    }
+}
+
+TEST_F(PickDateTest, NavigationButtonsStepAndLeaveThePopupOpen)
+{
+    struct Case
+    {
+        const char* opened;
+        const char* button;
+        int year, month, day;
+    };
+    const Case cases[] = {
+        {"29/02/2024", "btnNextYear", 2025, 2, 28},
+        {"29/02/2024", "btnPrevYear", 2023, 2, 28},
+        {"31/03/2022", "btnPrevMonth", 2022, 2, 28},
+        {"31/12/2022", "btnNextMonth", 2023, 1, 31},
+        {"10/06/9999", "btnNextYear", 9999, 6, 10},
+        {"10/06/0001", "btnPrevYear", 1, 6, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " " + c.button);
+        open(QString::fromLatin1(c.opened));
+
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(closeUps, 0);
+        EXPECT_EQ(popup->Date(), EncodeDate(c.year, c.month, c.day));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.opened));
+        popup->hide();
+    }
+}
+
+TEST_F(PickDateTest, TodayAcceptsTheSystemDate)
+{
+    open(QStringLiteral("01/01/2000"));
+
+    QTest::mouseClick(button("btnHoje"), Qt::LeftButton);
+
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("20/08/2022"));
+    EXPECT_EQ(closeUps, 1);
+}
+
+TEST_F(PickDateTest, EveryCancelLeavesTheEditAloneAndEveryCloseClearsTheHandler)
+{
+    struct Case
+    {
+        const char* how;
+        std::function<void(PickDateTest&)> close;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Escape", [](PickDateTest& t) { QTest::keyClick(t.popup, Qt::Key_Escape); }, false},
+        {"press on the popup's own left column", [](PickDateTest& t) { t.click(QPoint(0, 60)); }, false},
+        {"press outside", [](PickDateTest& t) { t.click(QPoint(-40, 300)); }, false},
+        {"another window takes over", [](PickDateTest& t) { t.popup->close(); }, false},
+        {"a day of the next month", [](PickDateTest& t) { t.click(QPoint(170, 110)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        open(QStringLiteral("20/08/2022"));
+        edit->setText(QStringLiteral("typed"));
+
+        c.close(*this);
+
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_FALSE(popup->OnCloseUp());
+        EXPECT_EQ(closeUps, c.accepted ? 1 : 0);
+        EXPECT_EQ(edit->text(), c.accepted ? QStringLiteral("10/09/2022") : QStringLiteral("typed"));
+        closeUps = 0;
+    }
+
+    // An opening whose opener sets no handler calls nothing.
+    popup->ShowToControl(edit);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(closeUps, 0);
+}
+
+TEST_F(PickDateTest, PressesOnTheHeaderAndTheMarginsDoNothing)
+{
+    open(QStringLiteral("20/08/2022"));
+
+    for (const QPoint at : {QPoint(50, 25), QPoint(1, 60), QPoint(184, 60), QPoint(100, 121), QPoint(100, 123)}) {
+        SCOPED_TRACE(at.x() * 1000 + at.y());
+        click(at);
+        EXPECT_TRUE(popup->isVisible());
+    }
+    EXPECT_EQ(closeUps, 0);
+    EXPECT_EQ(popup->Date(), EncodeDate(2022, 8, 20));
+}
+
+TEST_F(PickDateTest, AFailingHandlerKeepsThePopupOpenAndReachesTheExceptionBox)
+{
+    QStringList shown;
+    SetExceptionBoxFunction([&](const QString&, const QString& message) { shown << message; });
+    open(QStringLiteral("20/08/2022"));
+    popup->SetOnCloseUp([](QObject*) { throw EOVValidaException(QStringLiteral("Data recusada")); });
+
+    QTest::keyClick(popup, Qt::Key_Return);
+
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Data recusada.")});
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(popup->OnCloseUp());
+}
+
+TEST_F(PickDateTest, AnEditDestroyedWhileThePopupIsUpIsNotWrittenTo)
+{
+    open(QStringLiteral("20/08/2022"));
+    delete edit;
+    edit = nullptr;
+    popup->SetOnCloseUp([this](QObject* sender) {
+        ++closeUps;
+        lastSender = sender;
+    });
+
+    QTest::keyClick(popup, Qt::Key_Return);
+
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(popup->Control(), nullptr);
+    EXPECT_EQ(lastSender, nullptr);
+}
+
+TEST_F(PickDateTest, ThePopupIsMadeOnceAndPlacedBesideTheEdit)
+{
+    EXPECT_EQ(GetPickDateForm(), popup);
+    open(QStringLiteral("20/08/2022"));
+
+    EXPECT_EQ(popup->size(), QSize(186, 143));
+    const QPoint origin = edit->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(popup->pos(), QPoint(origin.x() + edit->width() - 186, origin.y() + edit->height()));
+}
+
+TEST(PickDatePlacement, FollowsTheScreenEdges)
+{
+    struct Case
+    {
+        QPoint origin;
+        QPoint expected;
+    };
+    const QSize screen(1024, 768);
+    const QSize edit(90, 21);
+    const Case cases[] = {
+        {{500, 700}, {404, 557}}, // no room below: above the edit
+        {{50, 100}, {0, 121}},    // the left edge
+        {{980, 100}, {838, 121}}, // the right edge
+        {{500, 604}, {404, 625}}, // exactly 143 pixels left below: it stays there
+        {{500, 605}, {404, 462}},
+        {{500, 100}, {404, 121}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin.x() * 10000 + c.origin.y());
+        EXPECT_EQ(PickDatePlacement(c.origin, edit, QSize(186, 143), screen), c.expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include "Exceptions.h"
+#include "QtPrinters.h"
+#include "QtTestMain.h"
+#include "mToolEdit.h"
+
+namespace {
+
+const bool qtApp = QtTestApplication::Install();
+
+// A combo with the rows ALFA (10), BETA (20) and BETUME (30), focused on a dialog, its
+// notifications written to a log.
+class SmartComboTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        form.setGeometry(100, 100, 300, 120);
+        combo = new TSimpleSmartCombo(&form);
+        combo->setGeometry(10, 10, 200, 26);
+        after = new QLineEdit(&form);
+        after->setGeometry(10, 60, 100, 24);
+        combo->AddInteger(QStringLiteral("ALFA"), 10);
+        combo->AddInteger(QStringLiteral("BETA"), 20);
+        combo->AddInteger(QStringLiteral("BETUME"), 30);
+        combo->SetOnChange([this](QObject* sender) { record("change", sender); });
+        combo->SetOnClick([this](QObject* sender) { record("click", sender); });
+        combo->SetOnPressEnter([this](QObject* sender) { record("enter", sender); });
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        combo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), combo);
+    }
+
+    void record(const char* what, QObject* sender)
+    {
+        log.emplace_back(what);
+        EXPECT_EQ(sender, combo);
+    }
+
+    // What the edit field shows: the text with the selection in brackets and the caret as "|".
+    std::string field() const
+    {
+        const QLineEdit* edit = combo->lineEdit();
+        QString text = edit->text();
+        const int caret = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            const int start = static_cast<int>(edit->selectionStart());
+            const int end = start + static_cast<int>(edit->selectedText().size());
+            text.insert(end, u']');
+            text.insert(start, u'[');
+            text.insert(caret == start ? start : end + 2, u'|');
+        } else {
+            text.insert(caret, u'|');
+        }
+        return text.toStdString();
+    }
+
+    void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    void type(char c) { QTest::keyClick(QApplication::focusWidget(), c); }
+
+    QDialog form;
+    TSimpleSmartCombo* combo = nullptr;
+    QLineEdit* after = nullptr;
+    std::vector<std::string> log;
+};
+
+struct Step
+{
+    char typed;        // 0: the key instead
+    Qt::Key key;
+    const char* field; // the text, "[selected]" and the caret "|"
+    int row;
+    std::vector<std::string> notified;
+};
+
+void walk(SmartComboTest& t, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.field);
+        t.log.clear();
+        if (s.typed)
+            t.type(s.typed);
+        else
+            t.press(s.key);
+        EXPECT_EQ(t.field(), s.field);
+        EXPECT_EQ(t.combo->ItemIndex(), s.row);
+        EXPECT_EQ(t.log, s.notified);
+    }
+}
+
+TEST_F(SmartComboTest, TypeAheadCompletesRefusesAndSelectsStepByStep)
+{
+    walk(*this, {
+                    {'b', {}, "B|[ETA]", 1, {"change"}},
+                    {'e', {}, "BE|[TA]", 1, {}},
+                    {'u', {}, "BE[TA]|", 1, {}}, // no row begins with BEU: refused
+                    {'t', {}, "BET|[A]", 1, {}},
+                    {'u', {}, "BETU|[ME]", 2, {"change"}},
+                    {0, Qt::Key_Backspace, "BET|[UME]", 2, {}},
+                    {0, Qt::Key_Return, "|[BETUME]", 2, {"enter", "click"}},
+                });
+}
+
+TEST_F(SmartComboTest, LettersMatchInAnyCaseButTheRowKeepsItsOwn)
+{
+    walk(*this, {
+                    {'A', {}, "A|[LFA]", 0, {"change"}},
+                    {'l', {}, "AL|[FA]", 0, {}},
+                    {'F', {}, "ALF|[A]", 0, {}},
+                    {'b', {}, "ALF[A]|", 0, {}},
+                });
+}
+
+TEST_F(SmartComboTest, WithAllowNewATextOfNoRowStandsAlone)
+{
+    combo->SetAllowNew(true);
+
+    walk(*this, {
+                    {'x', {}, "x|", -1, {"change"}},
+                    {'y', {}, "xy|", -1, {"change"}},
+                    // Backspace does not shorten a new text: it selects one more character each time.
+                    {0, Qt::Key_Backspace, "x|[y]", -1, {"change"}},
+                    {0, Qt::Key_Backspace, "|", -1, {"change"}},
+                    {'b', {}, "B|[ETA]", 1, {"change"}},
+                });
+}
+
+TEST_F(SmartComboTest, BackspaceAtTheStartEmptiesOrSelectsAll)
+{
+    struct Case
+    {
+        bool allowEmpty;
+        int caret;
+        const char* field;
+    };
+    const Case cases[] = {
+        {true, 1, "|"},
+        {true, 0, "|"},
+        {false, 1, "|[BETA]"},
+        {false, 0, "|[BETA]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + std::to_string(c.caret));
+        combo->SetAllowEmpty(c.allowEmpty);
+        combo->SetItemIndex(1);
+        combo->SetSelStart(c.caret);
+
+        press(Qt::Key_Backspace);
+
+        EXPECT_EQ(field(), c.field);
+        EXPECT_EQ(combo->ItemIndex(), 1);
+    }
+}
+
+TEST_F(SmartComboTest, DeleteSearchesWhatIsLeftUnlessNewTextsAreAllowed)
+{
+    struct Case
+    {
+        bool allowNew;
+        int caret;
+        int length; // of the selection from the caret
+        const char* field;
+    };
+    const Case cases[] = {
+        {false, 2, 0, "BETA|"},      // nothing selected: nothing removed, the caret goes to the end
+        {false, 1, 3, "B|[ETA]"},    // the completed tail: the same tail selected again
+        {false, 0, 4, "|"},          // everything: the empty-text rule
+        {true, 0, 0, "|ETA"},        // the ordinary delete
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        combo->SetAllowNew(c.allowNew);
+        combo->SetItemIndex(1);
+        combo->SetSelStart(c.caret);
+        combo->SetSelLength(c.length);
+
+        press(Qt::Key_Delete);
+
+        EXPECT_EQ(field(), c.field);
+    }
+}
+
+TEST_F(SmartComboTest, SelectionLengthsMayRunLeftOfTheStart)
+{
+    combo->SetItemIndex(2);
+    combo->SetSelStart(6);
+    combo->SetSelLength(-4);
+    EXPECT_EQ(field(), "BE|[TUME]");
+    EXPECT_EQ(combo->SelStart(), 2);
+    EXPECT_EQ(combo->SelLength(), 4);
+
+    combo->SetSelLength(2);
+    EXPECT_EQ(field(), "BE[TU]|ME");
+}
+
+TEST_F(SmartComboTest, EnterWithAnEmptyTextStillNotifies)
+{
+    combo->SetAllowEmpty(false);
+
+    press(Qt::Key_Return);
+
+    EXPECT_EQ(field(), "|");
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "click"}));
+}
+
+TEST_F(SmartComboTest, QtPicksNoRowByItself)
+{
+    // Restored texts are set before the rows arrive; a text in another case is no pick either.
+    TSimpleSmartCombo fresh(&form);
+    fresh.SetText(QStringLiteral("beta"));
+    fresh.AddInteger(QStringLiteral("ALFA"), 1);
+    fresh.AddInteger(QStringLiteral("BETA"), 2);
+    EXPECT_EQ(fresh.ItemIndex(), -1);
+    EXPECT_EQ(fresh.Text(), QStringLiteral("beta"));
+
+    combo->SetText(QStringLiteral("beta"));
+    QTest::keyClick(combo, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    EXPECT_EQ(combo->Text(), QStringLiteral("beta"));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SmartComboTest, CharactersBeyondLatin1GoToTheEditAsTyped)
+{
+    combo->SetItemIndex(1);
+    combo->SetSelStart(4);
+
+    QTest::keyClicks(combo, QStringLiteral("€"));
+
+    EXPECT_EQ(combo->Text(), QStringLiteral("BETA€"));
+    EXPECT_EQ(log, std::vector<std::string>{"change"});
+    // The row is still selected, but the text names no row: reading the value empties it.
+    EXPECT_EQ(combo->Value(), 0);
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(combo->ItemIndex(), -1);
+}
+
+TEST_F(SmartComboTest, ARowPickedFromTheListIsClickedAndSelected)
+{
+    press(Qt::Key_Down);
+    EXPECT_EQ(combo->Text(), QStringLiteral("ALFA"));
+    EXPECT_EQ(log, (std::vector<std::string>{"click", "change"}));
+
+    log.clear();
+    int selects = 0;
+    combo->SetOnSelect([&](QObject*) { ++selects; });
+    combo->DoSelect();
+    EXPECT_EQ(selects, 1);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SmartComboTest, ValueReadsAndWritesTheRowCode)
+{
+    struct Case
+    {
+        const char* how;
+        std::function<void(TSimpleSmartCombo&)> set;
+        int value;
+        const char* text;
+        int row;
+    };
+    const Case cases[] = {
+        {"write a code", [](TSimpleSmartCombo& c) { c.SetValue(20); }, 20, "BETA", 1},
+        {"write a code no row has", [](TSimpleSmartCombo& c) { c.SetValue(99); }, 0, "", -1},
+        {"the row's text in another case",
+         [](TSimpleSmartCombo& c) {
+             c.SetValue(20);
+             c.SetText(QStringLiteral("beta"));
+         },
+         20, "beta", 1},
+        {"another row's text",
+         [](TSimpleSmartCombo& c) {
+             c.SetValue(20);
+             c.SetText(QStringLiteral("alfa"));
+         },
+         10, "ALFA", 0},
+        {"no row selected",
+         [](TSimpleSmartCombo& c) {
+             c.SetItemIndex(-1);
+             c.SetText(QStringLiteral("BETA"));
+         },
+         0, "BETA", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.set(*combo);
+        EXPECT_EQ(combo->Value(), c.value);
+        EXPECT_EQ(combo->Text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(combo->ItemIndex(), c.row);
+    }
+}
+
+TEST_F(SmartComboTest, FillFromArrayReplacesTheRowsAndKeepsTheText)
+{
+    combo->SetItemIndex(1);
+
+    combo->FillFromArray({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
+
+    EXPECT_EQ(combo->Text(), QStringLiteral("BETA"));
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    ASSERT_EQ(combo->Items().Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(combo->ValueOfIndex(i), i);
+    EXPECT_EQ(combo->IndexOfInt(2), 2);
+    EXPECT_EQ(combo->StrIntList().StrOfInt(1, QString()), QStringLiteral("Y"));
+
+    combo->FillFromArray({});
+    EXPECT_EQ(combo->Items().Count(), 0);
+    EXPECT_EQ(combo->Text(), QStringLiteral("BETA"));
+}
+
+TEST_F(SmartComboTest, FindStrSelectsOnlyAWholeText)
+{
+    EXPECT_FALSE(combo->FindStr(QStringLiteral("BET")));
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    EXPECT_FALSE(combo->FindStr(QString()));
+
+    EXPECT_TRUE(combo->FindStr(QStringLiteral("betume")));
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(combo->Text(), QStringLiteral("BETUME"));
+}
+
+TEST_F(SmartComboTest, CheckNotEmptyFocusesAndRaises)
+{
+    after->setFocus();
+    combo->SetText(QStringLiteral(" "));
+    EXPECT_NO_THROW(combo->CheckNotEmpty(QStringLiteral("Escolha a vacina")));
+    EXPECT_TRUE(after->hasFocus());
+
+    combo->SetText(QString());
+    try {
+        combo->CheckNotEmpty(QStringLiteral("Escolha a vacina"));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Escolha a vacina"));
+    }
+    EXPECT_EQ(QApplication::focusWidget(), combo);
+}
+
+TEST_F(SmartComboTest, ValueOfIndexOutsideTheRowsIsAListError)
+{
+    EXPECT_EQ(combo->ValueOfIndex(2), 30);
+    EXPECT_THROW(combo->ValueOfIndex(-1), EStringListError);
+    EXPECT_THROW(combo->ValueOfIndex(3), EStringListError);
+}
+
+} // namespace
