@@ -6,10 +6,7 @@
 
 #include "ExceptionGuard.h"
 
-TBitBtn::TBitBtn(QWidget* parent)
-    : QPushButton(parent)
-{
-}
+TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
 
 void TBitBtn::SetGlyph(const QPixmap& glyph)
 {

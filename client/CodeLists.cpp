@@ -162,25 +162,13 @@ const TCodeListRow kRoutes[] = {
 
 } // namespace
 
-std::span<const TCodeListRow> VaccineCodeList()
-{
-    return kVaccines;
-}
+std::span<const TCodeListRow> VaccineCodeList() { return kVaccines; }
 
-std::span<const TCodeListRow> ManufacturerCodeList()
-{
-    return kManufacturers;
-}
+std::span<const TCodeListRow> ManufacturerCodeList() { return kManufacturers; }
 
-std::span<const TCodeListRow> SiteCodeList()
-{
-    return kSites;
-}
+std::span<const TCodeListRow> SiteCodeList() { return kSites; }
 
-std::span<const TCodeListRow> RouteCodeList()
-{
-    return kRoutes;
-}
+std::span<const TCodeListRow> RouteCodeList() { return kRoutes; }
 
 void FillCodeList(TStrings& rows, std::span<const TCodeListRow> table)
 {

@@ -4,11 +4,7 @@
 
 #include "ExceptionGuard.h"
 
-TMemo::TMemo(QWidget* parent)
-    : QPlainTextEdit(parent)
-{
-    setTabChangesFocus(true);
-}
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {

@@ -12,8 +12,7 @@ const char* const CentreFractionProperty = "calmoraCentreFraction";
 
 } // namespace
 
-TPanel::TPanel(QWidget* parent)
-    : QWidget(parent)
+TPanel::TPanel(QWidget* parent) : QWidget(parent)
 {
     // We paint every pixel ourselves.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -14,6 +14,11 @@
 #include "mToolEdit.h"
 #include "CodeLists.h"
 #include "PageControl.h"
+#include "CertificateChoice.h"
+#include "DoseSubmission.h"
+#include "RESTClient.h"
+#include "TclCertificateStore.h"
+#include "TclHttp.h"
 
 TwMain* wMain = nullptr;
 
@@ -31,12 +36,19 @@ QString ControlText(const QWidget* control)
     return QString();
 }
 
+// A text put in from code shows from its first character, as the platform's edits show it, and
+// not scrolled to its end where Qt leaves the caret.
 void SetControlText(QWidget* control, const QString& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(text);
-    else if (auto* combo = qobject_cast<QComboBox*>(control))
+    QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
         combo->setEditText(text);
+        edit = combo->lineEdit();
+    } else if (edit) {
+        edit->setText(text);
+    }
+    if (edit)
+        edit->setCursorPosition(0);
 }
 
 } // namespace
@@ -50,6 +62,7 @@ TwMain::TwMain(QWidget* parent, const QString& iniFileName)
     // As the platform does, the global refers to the window before its creation handler runs.
     if (!wMain)
         wMain = this;
+    CreateNetworkComponents(*this);
     CreateComponents();
     AlignControls();
     FormResize(this);
@@ -96,14 +109,19 @@ void TwMain::btnAplicarClick(QObject* /*Sender*/)
 
 void TwMain::Aplica()
 {
-    // The submission unit (validation, token, document, post) is wired in here; until then the
-    // button sends nothing and reports nothing.
+    SubmitDose(*this, fToken, fBodyForm);
 }
 
 void TwMain::ListCertificates()
 {
-    // The certificate unit fills cmbCer from the personal store here; until then the list stays
-    // empty and the combo keeps its text.
+    ::ListCertificates(*clStore, *cmbCer);
+}
+
+void TwMain::clHttp1GetCertificate(TclHttp* /*Sender*/, TclCertificate*& ACertificate,
+                                   TclCertificateList& /*AExtraCerts*/, bool& Handled)
+{
+    ACertificate = ChosenCertificate(*clStore, *cmbCer);
+    Handled = ACertificate != nullptr;
 }
 
 std::unique_ptr<TJSONObject> TwMain::BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES,
@@ -160,6 +178,9 @@ void TwMain::FillCodeLists()
     FillCodeList(cmbFab->Items(), ManufacturerCodeList());
     FillCodeList(cmbLoc->Items(), SiteCodeList());
     FillCodeList(cmbVia->Items(), RouteCodeList());
+    // Refilling puts the kept text back with the caret at its end; show it from its start again.
+    for (TSimpleSmartCombo* combo : {cmbVac, cmbFab, cmbLoc, cmbVia})
+        combo->lineEdit()->setCursorPosition(0);
 }
 
 bool TwMain::event(QEvent* event)
@@ -168,6 +189,9 @@ bool TwMain::event(QEvent* event)
     GuardedCall([this, event, &handled] {
         if (event->type() == QEvent::Show || event->type() == QEvent::Move)
             UpdateMinimumSize();
+        // Closing while the token request waits ends the request; the action ends silently.
+        if (event->type() == QEvent::Close && clHttp1)
+            clHttp1->Cancel();
         handled = QWidget::event(event);
     });
     return handled;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "DateTime.h"
+#include "RndsServers.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,13 @@ class TOVDateEdit;
 class TPageControl;
 class TPanel;
 class TSimpleSmartCombo;
+class TRESTClient;
+class TRESTRequest;
+class TRESTResponse;
+class TclCertificate;
+class TclCertificateList;
+class TclCertificateStore;
+class TclHttp;
 
 // The program's one window: the dose, the clinic and the people on the first tab, the document
 // sent and the answer received on the other two.
@@ -88,12 +96,25 @@ public:
     // The one 16 x 16 icon of btnCert.
     QList<QIcon> ImageList1;
 
+    // The network components: the personal certificate store, the token request and the
+    // submission with its response (DoseSubmission.cpp creates them as the form describes them).
+    std::unique_ptr<TclCertificateStore> clStore;
+    std::unique_ptr<TclHttp> clHttp1;
+    std::unique_ptr<TRESTClient> RESTClient1;
+    std::unique_ptr<TRESTRequest> rrAplic;
+    std::unique_ptr<TRESTResponse> reAplic;
+    // The network's two servers; fixed, only tests point them elsewhere.
+    TRndsServers Servers = RndsHomologation();
+
     // The window's events, as the form wires them.
     void FormCreate(QObject* Sender);
     void FormResize(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void btnCertClick(QObject* Sender);
     void btnAplicarClick(QObject* Sender);
+    // clHttp1 asks for the client certificate during the token request's handshake.
+    void clHttp1GetCertificate(TclHttp* Sender, TclCertificate*& ACertificate, TclCertificateList& AExtraCerts,
+                               bool& Handled);
 
 protected:
     bool event(QEvent* event) override;

@@ -1,10 +1,12 @@
 // The form description of TwMain: every component and its settings, at 96 dpi.
 
-#include "uMain.h"
+#include <future>
+#include <limits>
 
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "PageControl.h"
 #include "Panel.h"
 #include "mToolEdit.h"
+#include "uMain.h"
 
 namespace {
 
@@ -59,6 +62,33 @@ void EnsureTahoma()
     Q_UNUSED(done);
 }
 
+// The format named, so that no reader has to guess it from the contents.
+QString PicturePath(const char* name)
+{
+    return QStringLiteral(":/window/") + QLatin1StringView(name);
+}
+
+QPixmap Picture(const char* name)
+{
+    return QPixmap(PicturePath(name), "PNG");
+}
+
+// The two large pictures take longest to decode, so they are decoded on a thread of their own
+// while the form is built.
+struct LargePictures
+{
+    QImage banner;
+    QImage background;
+};
+
+std::future<LargePictures> DecodeLargePictures()
+{
+    return std::async(std::launch::async, [] {
+        return LargePictures{QImage(PicturePath("header_banner.jpg"), "JPG"),
+                             QImage(PicturePath("tab_background.jpg"), "JPG")};
+    });
+}
+
 QLabel* CaptionLabel(QWidget* parent, const QString& objectName, const QString& text, int x, int y)
 {
     auto* label = new QLabel(text, parent);
@@ -77,13 +107,20 @@ QLabel* LeftCaption(QWidget* parent, const QString& objectName, const QString& t
     return label;
 }
 
-template <typename T>
-T* Field(QWidget* parent, const QString& objectName, int x, int y, int width, int height)
+template <typename T> T* Field(QWidget* parent, const QString& objectName, int x, int y, int width, int height)
 {
     auto* field = new T(parent);
     field->setObjectName(objectName);
     field->setGeometry(x, y, width, height);
     return field;
+}
+
+// A plain edit: no length limit and no input filter.
+QLineEdit* Edit(QWidget* parent, const QString& objectName, int x, int y, int width)
+{
+    auto* edit = Field<QLineEdit>(parent, objectName, x, y, width, EditHeight);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
 }
 
 TSimpleSmartCombo* Combo(QWidget* parent, const QString& objectName, int x, int y, int width)
@@ -110,13 +147,12 @@ TPanel* InputPanel(QWidget* parent, const QString& objectName, int top, int heig
     return panel;
 }
 
-TBitBtn* ActionButton(QWidget* parent, const QString& objectName, const QString& caption, const QString& glyph,
-                      int left)
+TBitBtn* ActionButton(QWidget* parent, const QString& objectName, const QString& caption, const char* glyph, int left)
 {
     auto* button = new TBitBtn(parent);
     button->setObjectName(objectName);
     button->setText(caption);
-    button->SetGlyph(QPixmap(glyph));
+    button->SetGlyph(Picture(glyph));
     button->SetSpacing(12);
     // A focused button takes Enter as a click, as the platform's buttons do; no button is the
     // window's default, so Enter elsewhere clicks nothing.
@@ -129,9 +165,10 @@ TBitBtn* ActionButton(QWidget* parent, const QString& objectName, const QString&
 
 void TwMain::CreateComponents()
 {
+    std::future<LargePictures> largePictures = DecodeLargePictures();
     setObjectName(QStringLiteral("wMain"));
     setWindowTitle(QStringLiteral("Calmora Uni"));
-    setWindowIcon(QIcon(QStringLiteral(":/window/program_icon.png")));
+    setWindowIcon(QIcon(Picture("program_icon.png")));
     setFont(PixelFont(QStringLiteral("Arial"), 16));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
@@ -144,7 +181,6 @@ void TwMain::CreateComponents()
     EnsureTahoma();
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->SetPicture(QPixmap(QStringLiteral(":/window/header_banner.jpg")));
     QPalette white = Panel1->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     lblTitulo = new QLabel(QStringLiteral("Calmora Uni"), Panel1);
@@ -167,7 +203,6 @@ void TwMain::CreateComponents()
 
     tabCadastro = new TPanel;
     tabCadastro->setObjectName(QStringLiteral("tabCadastro"));
-    tabCadastro->SetPicture(QPixmap(QStringLiteral(":/window/tab_background.jpg")));
     tabReq = new QWidget;
     tabReq->setObjectName(QStringLiteral("tabReq"));
     tabResp = new QWidget;
@@ -179,26 +214,27 @@ void TwMain::CreateComponents()
     // The clinic.
     Panel2 = InputPanel(tabCadastro, QStringLiteral("Panel2"), 32, 153);
     lblCNES = CaptionLabel(Panel2, QStringLiteral("lblCNES"), QStringLiteral("CNES da Clínica"), 43, 22);
-    edtCNES = Field<QLineEdit>(Panel2, QStringLiteral("edtCNES"), 43, 42, 168, EditHeight);
+    edtCNES = Edit(Panel2, QStringLiteral("edtCNES"), 43, 42, 168);
     lblRespInfo = CaptionLabel(Panel2, QStringLiteral("lblRespInfo"),
                                QStringLiteral("CPF ou CNS do Responsável pela Informação"), 250, 22);
-    edtRespInfo = Field<QLineEdit>(Panel2, QStringLiteral("edtRespInfo"), 250, 42, 168, EditHeight);
+    edtRespInfo = Edit(Panel2, QStringLiteral("edtRespInfo"), 250, 42, 168);
     lblCodRNDS = CaptionLabel(Panel2, QStringLiteral("lblCodRNDS"), QStringLiteral("Código RNDS da Clínica"), 630, 22);
-    edtCodRNDS = Field<QLineEdit>(Panel2, QStringLiteral("edtCodRNDS"), 630, 42, 168, EditHeight);
+    edtCodRNDS = Edit(Panel2, QStringLiteral("edtCodRNDS"), 630, 42, 168);
     cmbCer = Combo(Panel2, QStringLiteral("cmbCer"), 168, 100, 605);
     lblCer = LeftCaption(Panel2, QStringLiteral("lblCer"), QStringLiteral("Certificado digital"), cmbCer);
     btnCert = Field<QPushButton>(Panel2, QStringLiteral("btnCert"), 775, 101, 23, 23);
-    ImageList1 = {QIcon(QStringLiteral(":/window/certificate_icon.png"))};
+    ImageList1 = {QIcon(Picture("certificate_icon.png"))};
     btnCert->setIcon(ImageList1.at(0));
     btnCert->setIconSize(QSize(16, 16));
     // Tab passes it by; a click still works.
     btnCert->setFocusPolicy(Qt::ClickFocus);
+    btnCert->setAutoDefault(true);
 
     // The people.
     Panel3 = InputPanel(tabCadastro, QStringLiteral("Panel3"), 200, 73);
-    edtPac = Field<QLineEdit>(Panel3, QStringLiteral("edtPac"), 223, 24, 153, EditHeight);
+    edtPac = Edit(Panel3, QStringLiteral("edtPac"), 223, 24, 153);
     lblPac = LeftCaption(Panel3, QStringLiteral("lblPac"), QStringLiteral("CNS ou CPF do Paciente"), edtPac);
-    edtUsr = Field<QLineEdit>(Panel3, QStringLiteral("edtUsr"), 645, 24, 153, EditHeight);
+    edtUsr = Edit(Panel3, QStringLiteral("edtUsr"), 645, 24, 153);
     lblUsr = LeftCaption(Panel3, QStringLiteral("lblUsr"), QStringLiteral("CNS ou CPF do aplicador"), edtUsr);
 
     // The dose.
@@ -208,7 +244,7 @@ void TwMain::CreateComponents()
     lblFab = CaptionLabel(Panel4, QStringLiteral("lblFab"), QStringLiteral("Fabricante"), 501, 24);
     cmbFab = Combo(Panel4, QStringLiteral("cmbFab"), 501, 44, 214);
     lblDos = CaptionLabel(Panel4, QStringLiteral("lblDos"), QStringLiteral("Dose"), 739, 24);
-    edtDos = Field<QLineEdit>(Panel4, QStringLiteral("edtDos"), 739, 44, 59, EditHeight);
+    edtDos = Edit(Panel4, QStringLiteral("edtDos"), 739, 44, 59);
     lblLoc = CaptionLabel(Panel4, QStringLiteral("lblLoc"), QStringLiteral("Local de aplicação"), 43, 100);
     cmbLoc = Combo(Panel4, QStringLiteral("cmbLoc"), 43, 120, 134);
     lblVia = CaptionLabel(Panel4, QStringLiteral("lblVia"), QStringLiteral("Via de Aplicação"), 198, 100);
@@ -216,17 +252,21 @@ void TwMain::CreateComponents()
     lblApl = CaptionLabel(Panel4, QStringLiteral("lblApl"), QStringLiteral("Data aplicação"), 353, 100);
     edtApl = DateEdit(Panel4, QStringLiteral("edtApl"), 353, 120, 134);
     lblLot = CaptionLabel(Panel4, QStringLiteral("lblLot"), QStringLiteral("Lote"), 508, 100);
-    edtLot = Field<QLineEdit>(Panel4, QStringLiteral("edtLot"), 508, 120, 134, EditHeight);
+    edtLot = Edit(Panel4, QStringLiteral("edtLot"), 508, 120, 134);
     lblVld = CaptionLabel(Panel4, QStringLiteral("lblVld"), QStringLiteral("Validade"), 664, 100);
     edtVld = DateEdit(Panel4, QStringLiteral("edtVld"), 664, 120, 134);
 
     // The action, its right edge on the panels' right edge; the hidden button at their left edge.
     btnAplicar = ActionButton(tabCadastro, QStringLiteral("btnAplicar"), QStringLiteral("Gerar Evidência"),
-                              QStringLiteral(":/window/apply_button.png"), PanelLeft + PanelWidth - 137);
+                              "apply_button.png", PanelLeft + PanelWidth - 137);
     BitBtn1 = ActionButton(tabCadastro, QStringLiteral("BitBtn1"), QStringLiteral("Dúvidas e Instruções"),
-                           QStringLiteral(":/window/help_button.png"), PanelLeft);
+                           "help_button.png", PanelLeft);
     BitBtn1->hide();
     tabCadastro->KeepChildrenCentred(DesignSheetWidth);
+
+    const LargePictures pictures = largePictures.get();
+    Panel1->SetPicture(QPixmap::fromImage(pictures.banner));
+    tabCadastro->SetPicture(QPixmap::fromImage(pictures.background));
 
     memoBody = new TMemo(tabReq);
     memoBody->setObjectName(QStringLiteral("memoBody"));
@@ -254,15 +294,28 @@ void TwMain::CreateComponents()
 
     // The page control comes first and holds the focus when the window opens; then the panels'
     // fields in their order, then the action.
-    QWidget* const tabOrder[] = {PageControl1->tabBar(), edtCNES, edtRespInfo, edtCodRNDS, cmbCer, edtPac, edtUsr,
-                                 cmbVac, cmbFab, edtDos, cmbLoc, cmbVia, edtApl, edtLot, edtVld, btnAplicar};
+    QWidget* const tabOrder[] = {PageControl1->tabBar(),
+                                 edtCNES,
+                                 edtRespInfo,
+                                 edtCodRNDS,
+                                 cmbCer,
+                                 edtPac,
+                                 edtUsr,
+                                 cmbVac,
+                                 cmbFab,
+                                 edtDos,
+                                 cmbLoc,
+                                 cmbVia,
+                                 edtApl,
+                                 edtLot,
+                                 edtVld,
+                                 btnAplicar};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     PageControl1->setFocus();
 
     connect(btnCert, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnCertClick(btnCert); }); });
-    connect(btnAplicar, &QPushButton::clicked, this,
-            [this] { GuardedCall([this] { btnAplicarClick(btnAplicar); }); });
+    connect(btnAplicar, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnAplicarClick(btnAplicar); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnAplicarClick(BitBtn1); }); });
 
     // Centred on the screen at the design size.

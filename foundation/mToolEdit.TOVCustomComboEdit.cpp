@@ -17,8 +17,7 @@ constexpr int TextLeft = 3;
 
 } // namespace
 
-TOVCustomComboEdit::TOVCustomComboEdit(QWidget* Parent)
-    : QLineEdit(Parent)
+TOVCustomComboEdit::TOVCustomComboEdit(QWidget* Parent) : QLineEdit(Parent)
 {
     fBtn = new TBtnEdit(this);
     fBtn->setVisible(true);
@@ -51,10 +50,7 @@ void TOVCustomComboEdit::resizeEvent(QResizeEvent* Event)
     SetEditRect();
 }
 
-int TOVCustomComboEdit::SelStart() const
-{
-    return hasSelectedText() ? selectionStart() : cursorPosition();
-}
+int TOVCustomComboEdit::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
 bool TOVCustomComboEdit::event(QEvent* Event)
 {

@@ -28,9 +28,7 @@ const TCharSet& DateChars()
 
 } // namespace
 
-TOVDateEdit::TOVDateEdit(QWidget* Parent)
-    : TOVCustomComboEdit(Parent)
-    , fFormat(QStringLiteral("dd/mm/yyyy"))
+TOVDateEdit::TOVDateEdit(QWidget* Parent) : TOVCustomComboEdit(Parent), fFormat(QStringLiteral("dd/mm/yyyy"))
 {
     Button()->LoadGlyph(QStringLiteral("DEDITBMP"), 2);
     resize(90, height());
@@ -81,15 +79,9 @@ void TOVDateEdit::StepDate(int Days)
     SetDate(next);
 }
 
-void TOVDateEdit::IncrementDate()
-{
-    StepDate(1);
-}
+void TOVDateEdit::IncrementDate() { StepDate(1); }
 
-void TOVDateEdit::DecrementDate()
-{
-    StepDate(-1);
-}
+void TOVDateEdit::DecrementDate() { StepDate(-1); }
 
 void TOVDateEdit::CheckText(QObject* /*Sender*/)
 {

@@ -114,8 +114,7 @@ QPoint PickDatePlacement(QPoint P, QSize EditSize, QSize PopupSize, QSize Screen
     return {left, top};
 }
 
-TPickDateFrm::TPickDateFrm(QWidget* aOwner)
-    : QWidget(aOwner, Qt::Popup | Qt::FramelessWindowHint)
+TPickDateFrm::TPickDateFrm(QWidget* aOwner) : QWidget(aOwner, Qt::Popup | Qt::FramelessWindowHint)
 {
     setFixedSize(PopupWidth, PopupHeight);
     QPalette palette = this->palette();
@@ -172,10 +171,7 @@ void TPickDateFrm::SetDate(TDateTime Value)
     update();
 }
 
-QString TPickDateFrm::DateTxt() const
-{
-    return FormatDateTime(FormatSettings.ShortDateFormat, fDate);
-}
+QString TPickDateFrm::DateTxt() const { return FormatDateTime(FormatSettings.ShortDateFormat, fDate); }
 
 void TPickDateFrm::SetDateTxt(const QString& S)
 {
@@ -222,20 +218,11 @@ void TPickDateFrm::CloseUp(bool Accept)
     hide();
 }
 
-int TPickDateFrm::DayIndex(int Col) const
-{
-    return (Col + fBeginOfWeek) % 7;
-}
+int TPickDateFrm::DayIndex(int Col) const { return (Col + fBeginOfWeek) % 7; }
 
-bool TPickDateFrm::IsWeekendCol(int Col) const
-{
-    return fWeekend.Contains(static_cast<TDayOfWeek>(DayIndex(Col)));
-}
+bool TPickDateFrm::IsWeekendCol(int Col) const { return fWeekend.Contains(static_cast<TDayOfWeek>(DayIndex(Col))); }
 
-TDateTime TPickDateFrm::CellDate(int Col, int Row) const
-{
-    return fBeginPrevMonth + Col + 7 * Row;
-}
+TDateTime TPickDateFrm::CellDate(int Col, int Row) const { return fBeginPrevMonth + Col + 7 * Row; }
 
 TDateTime TPickDateFrm::DateAtPoint(int X, int Y) const
 {
@@ -277,9 +264,8 @@ void TPickDateFrm::paintEvent(QPaintEvent* /*Event*/)
     Rectangle(canvas, 0, 0, width(), height());
 
     for (int col = 0; col < 7; ++col) {
-        canvas.setPen(ColorToQColor(IfThenInt(IsWeekendCol(col), static_cast<int>(PickColorWeekend),
-                                              static_cast<int>(PickColorDay)),
-                                    pal));
+        canvas.setPen(ColorToQColor(
+            IfThenInt(IsWeekendCol(col), static_cast<int>(PickColorWeekend), static_cast<int>(PickColorDay)), pal));
         canvas.drawText(QRect(GridLeft + CellWidth * col, HeaderTop, CellWidth, CellHeight),
                         Qt::AlignHCenter | Qt::AlignTop, FormatSettings.ShortDayNames[DayIndex(col)]);
     }

@@ -6,16 +6,14 @@
 #include "ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 
-TSimpleSmartCombo::TSimpleSmartCombo(QWidget* Parent)
-    : QComboBox(Parent)
-    , fItems(this)
+TSimpleSmartCombo::TSimpleSmartCombo(QWidget* Parent) : QComboBox(Parent), fItems(this)
 {
     setEditable(true);
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
-    // Qt picks the row matching the text when Enter is pressed or the field is left; here only the
-    // type-ahead and the user's own pick select a row.
+    // Qt's combo picks the row matching the text when its edit reports Enter (and, in newer Qt, the
+    // end of editing); here only the type-ahead and the user's own pick select a row.
     disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     // What the user changes through the edit's ordinary processing (pasting, characters the
@@ -43,15 +41,9 @@ int TSimpleSmartCombo::SelStart() const
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
 }
 
-void TSimpleSmartCombo::SetSelStart(int Value)
-{
-    lineEdit()->setCursorPosition(Value);
-}
+void TSimpleSmartCombo::SetSelStart(int Value) { lineEdit()->setCursorPosition(Value); }
 
-int TSimpleSmartCombo::SelLength() const
-{
-    return static_cast<int>(lineEdit()->selectedText().size());
-}
+int TSimpleSmartCombo::SelLength() const { return static_cast<int>(lineEdit()->selectedText().size()); }
 
 void TSimpleSmartCombo::SetSelLength(int Value)
 {
@@ -187,10 +179,7 @@ int TSimpleSmartCombo::Value()
     return ObjectAsInt(fItems, SelectComboText(this, Text()));
 }
 
-void TSimpleSmartCombo::SetValue(int Value)
-{
-    SetItemIndex(StrIntList().IndexOfInt(Value));
-}
+void TSimpleSmartCombo::SetValue(int Value) { SetItemIndex(StrIntList().IndexOfInt(Value)); }
 
 void TSimpleSmartCombo::CheckNotEmpty(const QString& aMsg)
 {
@@ -207,25 +196,13 @@ void TSimpleSmartCombo::FillFromArray(const QStringList& aArr)
         AddInteger(aArr[i], i);
 }
 
-int TSimpleSmartCombo::ValueOfIndex(int aIdx) const
-{
-    return static_cast<int>(fItems.Objects(aIdx));
-}
+int TSimpleSmartCombo::ValueOfIndex(int aIdx) const { return static_cast<int>(fItems.Objects(aIdx)); }
 
-int TSimpleSmartCombo::AddInteger(const QString& aText, int aInt)
-{
-    return StrIntList().AddInteger(aText, aInt);
-}
+int TSimpleSmartCombo::AddInteger(const QString& aText, int aInt) { return StrIntList().AddInteger(aText, aInt); }
 
-int TSimpleSmartCombo::IndexOfInt(int aInt)
-{
-    return StrIntList().IndexOfInt(aInt);
-}
+int TSimpleSmartCombo::IndexOfInt(int aInt) { return StrIntList().IndexOfInt(aInt); }
 
-void TSimpleSmartCombo::DoSelect()
-{
-    Select();
-}
+void TSimpleSmartCombo::DoSelect() { Select(); }
 
 bool TSimpleSmartCombo::FindStr(const QString& aText)
 {

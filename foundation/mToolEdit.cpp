@@ -56,8 +56,7 @@ TPickDateFrm* GetPickDateForm()
     return PickDateForm;
 }
 
-TBtnEdit::TBtnEdit(QWidget* Parent)
-    : QToolButton(Parent)
+TBtnEdit::TBtnEdit(QWidget* Parent) : QToolButton(Parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);

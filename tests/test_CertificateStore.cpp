@@ -1,5 +1,4 @@
 #include <cstdlib>
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "NetExceptions.h"
+#include "QtPrinters.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
 
@@ -191,6 +191,25 @@ TEST_F(CertificateStoreTest, TwoStoresOpenAtOnceStayIndependent)
     const TclCertificate* cert = findByDer(second, pki.Clinic().der);
     ASSERT_NE(cert, nullptr);
     EXPECT_TRUE(cert->ExportPrivateKey());
+}
+
+TEST_F(CertificateStoreTest, AMovedCertificateKeepsExactlyOneReference)
+{
+    TclCertificateStore store;
+    store.Open(QStringLiteral("MY"));
+    const TclCertificate* listed = findByDer(store, TestCertificates::Instance().Clinic().der);
+    ASSERT_NE(listed, nullptr);
+    {
+        TclCertificate first(net::NssCertPtr(CERT_DupCertificate(listed->Handle())), QStringLiteral("a"), true);
+        TclCertificate second(std::move(first));
+        TclCertificate third(net::NssCertPtr(CERT_DupCertificate(listed->Handle())), QStringLiteral("b"), true);
+        third = std::move(second);
+        EXPECT_EQ(third.FriendlyName(), QStringLiteral("a"));
+        EXPECT_EQ(third.Der(), listed->Der());
+    }
+    // The store's own reference is intact after the copies went.
+    EXPECT_EQ(listed->Der(), TestCertificates::Instance().Clinic().der);
+    EXPECT_TRUE(listed->ExportPrivateKey());
 }
 
 TEST(SimpleDisplayName, TakesTheFirstNamePartThatIsThere)

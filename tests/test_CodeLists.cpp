@@ -1,11 +1,9 @@
-#include "CodeLists.h"
-
-#include <set>
-
 #include <gtest/gtest.h>
+#include <set>
 
 #include <QString>
 
+#include "CodeLists.h"
 #include "Collation.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"

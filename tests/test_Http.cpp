@@ -1,5 +1,4 @@
 #include <chrono>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -41,7 +40,7 @@ protected:
 
     MockRnds& Rnds() { return MockRnds::Instance(); }
 
-    const TclCertificate* StoreCertificate(const TestCertificates::Identity& identity)
+    TclCertificate* StoreCertificate(const TestCertificates::Identity& identity)
     {
         for (int i = 0; i < m_store.Items().Count(); ++i) {
             if (m_store.Items().Items(i)->Der() == identity.der)
@@ -64,7 +63,7 @@ protected:
         m_http.AllowRedirects = false;
         m_http.AllowCookies = false;
         m_http.CAFile = Rnds().CaFile();
-        m_chosen = const_cast<TclCertificate*>(StoreCertificate(TestCertificates::Instance().Clinic()));
+        m_chosen = StoreCertificate(TestCertificates::Instance().Clinic());
         m_http.OnGetCertificate = [this](TclHttp*, TclCertificate*& certificate, TclCertificateList&, bool& handled) {
             ++m_handOvers;
             certificate = m_chosen;
@@ -83,13 +82,15 @@ TEST_F(TokenRequestTest, SendsTheComponentsRequestAndReturnsTheBody)
 {
     const QString body = m_http.Get(TokenUrl());
 
-    EXPECT_EQ(body.toUtf8(), R"({"access_token":")" + MockRnds::DefaultToken() + R"(","token_type":"Bearer","expires_in":1800})");
+    EXPECT_EQ(body.toUtf8(),
+              R"({"access_token":")" + MockRnds::DefaultToken() + R"(","token_type":"Bearer","expires_in":1800})");
     const auto requests = Rnds().Auth().Requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto& r = requests[0];
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.target, "/api/token");
-    const std::vector<QByteArray> names{"Host", "Accept", "User-Agent", "Cache-Control", "Accept-Encoding", "Connection"};
+    const std::vector<QByteArray> names{"Host",          "Accept",          "User-Agent",
+                                        "Cache-Control", "Accept-Encoding", "Connection"};
     EXPECT_EQ(headerNames(r), names);
     EXPECT_EQ(r.HeaderValue("Host"), "127.0.0.1:" + QByteArray::number(Rnds().Auth().Port()));
     EXPECT_EQ(r.HeaderValue("Accept"), "*/*");
@@ -103,7 +104,7 @@ TEST_F(TokenRequestTest, SendsTheComponentsRequestAndReturnsTheBody)
     const auto handshakes = Rnds().Auth().Handshakes();
     ASSERT_EQ(handshakes.size(), 1u);
     EXPECT_TRUE(handshakes[0].succeeded);
-    EXPECT_EQ(handshakes[0].clientCertificate, TestCertificates::Instance().Clinic().der);
+    EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
     EXPECT_EQ(m_handOvers, 1);
 }
 
@@ -112,7 +113,7 @@ TEST_F(TokenRequestTest, ClosingBeforeEachRequestMakesANewHandshakeAndHandOver)
     const auto& pki = TestCertificates::Instance();
     m_http.Close();
     m_http.Get(TokenUrl());
-    m_chosen = const_cast<TclCertificate*>(StoreCertificate(pki.Unlabelled()));
+    m_chosen = StoreCertificate(pki.Unlabelled());
     m_http.Close();
     m_http.Get(TokenUrl());
 
@@ -120,8 +121,8 @@ TEST_F(TokenRequestTest, ClosingBeforeEachRequestMakesANewHandshakeAndHandOver)
     ASSERT_EQ(handshakes.size(), 2u);
     EXPECT_EQ(m_handOvers, 2);
     EXPECT_FALSE(handshakes[1].resumed);
-    EXPECT_EQ(handshakes[0].clientCertificate, pki.Clinic().der);
-    EXPECT_EQ(handshakes[1].clientCertificate, pki.Unlabelled().der);
+    EXPECT_EQ(pki.NameOf(handshakes[0].clientCertificate), pki.Clinic().name);
+    EXPECT_EQ(pki.NameOf(handshakes[1].clientCertificate), pki.Unlabelled().name);
     const auto requests = Rnds().Auth().Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].connection, requests[1].connection);
@@ -129,6 +130,9 @@ TEST_F(TokenRequestTest, ClosingBeforeEachRequestMakesANewHandshakeAndHandOver)
 
 TEST_F(TokenRequestTest, WithoutClosingTheConnectionIsKept)
 {
+    auto reply = MockRnds::TokenReply(R"({"access_token":"t"})");
+    reply.headers.emplace_back("Set-Cookie", "session=1; Path=/");
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
     m_http.Get(TokenUrl());
     m_http.Get(TokenUrl());
 
@@ -137,6 +141,8 @@ TEST_F(TokenRequestTest, WithoutClosingTheConnectionIsKept)
     const auto requests = Rnds().Auth().Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].connection, requests[1].connection);
+    // Cookies are off.
+    EXPECT_FALSE(requests[1].HasHeader("Cookie"));
 }
 
 TEST_F(TokenRequestTest, NoCertificateHandedOverEndsTheRequestReadably)
@@ -146,7 +152,8 @@ TEST_F(TokenRequestTest, NoCertificateHandedOverEndsTheRequestReadably)
         m_http.Get(TokenUrl());
         FAIL() << "no error";
     } catch (const EclSocketError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The server asked for a client certificate and none was given")))
+        EXPECT_TRUE(
+            e.Message().startsWith(QStringLiteral("The server asked for a client certificate and none was given")))
             << e.Message().toStdString();
     }
     EXPECT_EQ(m_handOvers, 1);
@@ -176,7 +183,7 @@ TEST_F(TokenRequestTest, AnErrorInTheHandlerEndsTheRequestWithThatError)
 
 TEST_F(TokenRequestTest, ACertificateWithoutKeyCannotBeHandedOver)
 {
-    m_chosen = const_cast<TclCertificate*>(StoreCertificate(TestCertificates::Instance().Expired()));
+    m_chosen = StoreCertificate(TestCertificates::Instance().Expired());
     ASSERT_NE(m_chosen, nullptr);
     EXPECT_THROW(m_http.Get(TokenUrl()), EclCertificateError);
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
@@ -330,7 +337,8 @@ protected:
 
     void Post(const QString& token, const QString& responsible, const QString& body)
     {
-        m_request.Params.ParameterByName(QStringLiteral("X-Authorization-Server"))->Value = QStringLiteral("Bearer ") + token;
+        m_request.Params.ParameterByName(QStringLiteral("X-Authorization-Server"))->Value =
+            QStringLiteral("Bearer ") + token;
         m_request.Params.ParameterByName(QStringLiteral("Authorization"))->Value = responsible;
         m_request.ClearBody();
         m_request.AddBody(body, QStringLiteral("application/json+fhir"));
@@ -352,8 +360,8 @@ TEST_F(RestTest, PostsTheBodyWithTheHeadersInOrder)
     const auto& r = requests[0];
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.target, "/api/fhir/r4/Bundle");
-    const std::vector<QByteArray> names{"Host", "X-Authorization-Server", "Authorization", "Content-Type", "Accept",
-                                        "Accept-Charset", "User-Agent", "Content-Length"};
+    const std::vector<QByteArray> names{"Host",   "X-Authorization-Server", "Authorization", "Content-Type",
+                                        "Accept", "Accept-Charset",         "User-Agent",    "Content-Length"};
     EXPECT_EQ(headerNames(r), names);
     EXPECT_EQ(r.HeaderValue("X-Authorization-Server"), "Bearer abc.DEF-1");
     EXPECT_EQ(r.HeaderValue("Authorization"), "123.456.789-09");
@@ -424,21 +432,32 @@ TEST_F(RestTest, TheResponseIsFilledAsReceived)
     image.body = "\x89PNG";
     MockTlsServer::Reply bare;
     bare.bareHeaders = true;
-    bare.body = "sem cabe\xC3\xA7" "alhos";
+    bare.body = "sem cabe\xC3\xA7"
+                "alhos";
     auto gzip = MockRnds::JsonReply(422, "Unprocessable Entity", R"({"issue":[]})");
     gzip.gzip = true;
     const Case cases[] = {
-        {"JSON", MockRnds::JsonReply(201, "Created", R"({"id":"1"})"), 201,
+        {"JSON",
+         MockRnds::JsonReply(201, "Created", R"({"id":"1"})"),
+         201,
          {QStringLiteral("Content-Type=application/json; charset=utf-8"), QStringLiteral("Content-Length=10")},
          QStringLiteral(R"({"id":"1"})")},
-        {"text", text, 400,
+        {"text",
+         text,
+         400,
          {QStringLiteral("Content-Type=text/plain; charset=iso-8859-1"), QStringLiteral("X-Trace=a=b: c"),
           QStringLiteral("Content-Length=8")},
          QStringLiteral("inválido")},
         {"empty", empty, 204, {QStringLiteral("Content-Length=0")}, QString()},
-        {"not text", image, 200, {QStringLiteral("Content-Type=image/png"), QStringLiteral("Content-Length=4")}, QString()},
+        {"not text",
+         image,
+         200,
+         {QStringLiteral("Content-Type=image/png"), QStringLiteral("Content-Length=4")},
+         QString()},
         {"no headers", bare, 200, {}, QStringLiteral("sem cabeçalhos")},
-        {"gzip", gzip, 422,
+        {"gzip",
+         gzip,
+         422,
          {QStringLiteral("Content-Type=application/json; charset=utf-8"), QStringLiteral("Content-Encoding=gzip"),
           QStringLiteral("Content-Length=32")},
          QStringLiteral(R"({"issue":[]})")},
@@ -503,7 +522,8 @@ TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)
             ADD_FAILURE() << "status error " << e.Message().toStdString();
         } catch (const ERESTException& e) {
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("REST request failed: ")));
-            EXPECT_GT(e.Message().size(), QStringLiteral("REST request failed: ").size() + 5) << e.Message().toStdString();
+            EXPECT_GT(e.Message().size(), QStringLiteral("REST request failed: ").size() + 5)
+                << e.Message().toStdString();
         }
     }
 }

@@ -20,8 +20,8 @@ const bool qtApp = QtTestApplication::Install();
 class ProbeEdit : public TOVCustomComboEdit
 {
 public:
-    using TOVCustomComboEdit::TOVCustomComboEdit;
     using TOVCustomComboEdit::cursorRect;
+    using TOVCustomComboEdit::TOVCustomComboEdit;
 
     void SetOnBtnClick(TNotifyEvent fn) { fOnBtnClick = std::move(fn); }
     void SetOnPressEnter(TNotifyEvent fn) { fOnPressEnter = std::move(fn); }

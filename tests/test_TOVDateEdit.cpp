@@ -20,10 +20,7 @@ const bool qtApp = [] {
     return QtTestApplication::Install();
 }();
 
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The enter handler is for descendants only; the tests reach it as one would.
 class ProbeDateEdit : public TOVDateEdit
@@ -245,12 +242,15 @@ TEST_F(DateEditTest, TheCalendarOpensOnTheEditAndItsDateComesBackThroughTheCheck
     EXPECT_EQ(selected, 1);
     EXPECT_TRUE(edit->hasFocus());
 
-    // Escape changes nothing.
+    // Opening and cancelling the calendar is no leaving of the field: a typed text stays as typed.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2512"));
     QTest::mouseClick(edit->Button(), Qt::LeftButton);
     ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("2512"));
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Escape);
-    EXPECT_EQ(edit->text(), QStringLiteral("11/05/2022"));
+    EXPECT_EQ(edit->text(), QStringLiteral("2512"));
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(buttonNotices, 0);
     EXPECT_TRUE(shown.isEmpty());
@@ -352,10 +352,7 @@ TEST_F(DateEditTest, ValidityAndReadingTheDate)
         bool validWhenEmptyAllowed;
     };
     const Case cases[] = {
-        {"25/12/2022", true, true},
-        {"", false, true},
-        {"25", false, false},
-        {"31/02/2022", false, false},
+        {"25/12/2022", true, true},   {"", false, true}, {"25", false, false}, {"31/02/2022", false, false},
         {"30/12/1899", false, false},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,4 @@
-#include <optional>
-
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,6 +65,7 @@ public:
     void click(QPoint at) { QTest::mouseClick(popup, Qt::LeftButton, {}, at); }
 
     QWidget window;
+    QWidget other;
     QLineEdit* edit = nullptr;
     TPickDateFrm* popup = nullptr;
     int closeUps = 0;
@@ -192,12 +192,9 @@ TEST_F(PickDateTest, NavigationButtonsStepAndLeaveThePopupOpen)
         int year, month, day;
     };
     const Case cases[] = {
-        {"29/02/2024", "btnNextYear", 2025, 2, 28},
-        {"29/02/2024", "btnPrevYear", 2023, 2, 28},
-        {"31/03/2022", "btnPrevMonth", 2022, 2, 28},
-        {"31/12/2022", "btnNextMonth", 2023, 1, 31},
-        {"10/06/9999", "btnNextYear", 9999, 6, 10},
-        {"10/06/0001", "btnPrevYear", 1, 6, 10},
+        {"29/02/2024", "btnNextYear", 2025, 2, 28},  {"29/02/2024", "btnPrevYear", 2023, 2, 28},
+        {"31/03/2022", "btnPrevMonth", 2022, 2, 28}, {"31/12/2022", "btnNextMonth", 2023, 1, 31},
+        {"10/06/9999", "btnNextYear", 9999, 6, 10},  {"10/06/0001", "btnPrevYear", 1, 6, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.opened) + " " + c.button);
@@ -236,8 +233,14 @@ TEST_F(PickDateTest, EveryCancelLeavesTheEditAloneAndEveryCloseClearsTheHandler)
         {"Escape", [](PickDateTest& t) { QTest::keyClick(t.popup, Qt::Key_Escape); }, false},
         {"press on the popup's own left column", [](PickDateTest& t) { t.click(QPoint(0, 60)); }, false},
         {"press outside", [](PickDateTest& t) { t.click(QPoint(-40, 300)); }, false},
-        {"another window takes over", [](PickDateTest& t) { t.popup->close(); }, false},
         {"a day of the next month", [](PickDateTest& t) { t.click(QPoint(170, 110)); }, true},
+        {"another window takes over",
+         [](PickDateTest& t) {
+             t.other.setGeometry(500, 300, 100, 100);
+             t.other.show();
+             QApplication::setActiveWindow(&t.other);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -313,6 +316,102 @@ TEST_F(PickDateTest, ThePopupIsMadeOnceAndPlacedBesideTheEdit)
     EXPECT_EQ(popup->pos(), QPoint(origin.x() + edit->width() - 186, origin.y() + edit->height()));
 }
 
+// The colour the text of a cell is drawn in: the pixel farthest from the background, which
+// anti-aliasing leaves at the pen's own colour.
+QColor inkIn(const QImage& image, const QRect& cell)
+{
+    const QRgb background = image.pixel(cell.center().x(), cell.bottom() - 1);
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    QRgb ink = background;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (distance(image.pixel(x, y), background) > distance(ink, background))
+                ink = image.pixel(x, y);
+    return QColor(ink);
+}
+
+int colourDistance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+TEST_F(PickDateTest, DaysArePaintedInTheirColours)
+{
+    enum Ink
+    {
+        Day,
+        Weekend,
+        OtherMonth,
+        Today
+    };
+    struct Case
+    {
+        const char* what;
+        int today; // of August 2022, or of September when above 31
+        int col, row;
+        bool saturdayIsWeekend;
+        Ink ink;
+    };
+    // August 2022 opened on the 10th: the grid runs from Sunday 31/07 to Saturday 10/09.
+    const Case cases[] = {
+        {"today, a Saturday", 20, 6, 2, false, Today},          {"a Sunday", 20, 0, 2, false, Weekend},
+        {"a Sunday of July", 20, 0, 0, false, OtherMonth},      {"a Saturday", 20, 6, 1, false, Day},
+        {"a Saturday of the weekend", 20, 6, 1, true, Weekend}, {"today in September", 32, 5, 5, false, OtherMonth},
+        {"today on a Sunday", 14, 0, 2, false, Today},
+    };
+    const QPalette& palette = popup->palette();
+    const QColor expected[] = {palette.color(QPalette::ButtonText), QColor(255, 0, 0), QColor(0xC0, 0xC0, 0xC0),
+                               palette.color(QPalette::Highlight)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TDateTime today = c.today > 31 ? EncodeDate(2022, 9, c.today - 31) : EncodeDate(2022, 8, c.today);
+        Clock::SetNowFunction([today] { return today; });
+        popup->SetWeekend(c.saturdayIsWeekend ? TDaysOfWeek{dwSunday, dwSaturday} : TDaysOfWeek{dwSunday});
+        open(QStringLiteral("10/08/2022"));
+
+        const QImage image = popup->grab().toImage();
+        const QColor ink = inkIn(image, QRect(3 + 26 * c.col, 38 + 14 * c.row, 24, 12));
+        EXPECT_LT(colourDistance(ink, expected[c.ink]), 60) << ink.name().toStdString();
+        popup->hide();
+    }
+}
+
+TEST_F(PickDateTest, TheHeaderNamesTheWeekdaysWithSundayInTheWeekendColour)
+{
+    open(QStringLiteral("10/08/2022"));
+    const QImage image = popup->grab().toImage();
+
+    EXPECT_LT(colourDistance(inkIn(image, QRect(3, 20, 24, 12)), QColor(255, 0, 0)), 60);
+    EXPECT_LT(colourDistance(inkIn(image, QRect(3 + 26 * 6, 20, 24, 12)), popup->palette().color(QPalette::ButtonText)),
+              60);
+    // The separator under the header runs from x = 2 to 183.
+    EXPECT_EQ(QColor(image.pixel(2, 33)), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(183, 33)), QColor(Qt::black));
+    EXPECT_NE(QColor(image.pixel(184, 33)), QColor(Qt::black));
+}
+
+TEST_F(PickDateTest, TheSelectedDayIsFramedOnItsCellsOutermostPixels)
+{
+    // 10/08/2022 is column 3 of row 1: x 80 to 105, y 51 to 64, the frame starting a row higher.
+    open(QStringLiteral("10/08/2022"));
+    QImage image = popup->grab().toImage();
+    for (const QPoint p : {QPoint(80, 57), QPoint(105, 57), QPoint(93, 50), QPoint(93, 64)}) {
+        SCOPED_TRACE(p.x() * 1000 + p.y());
+        EXPECT_EQ(QColor(image.pixel(p)), QColor(Qt::black));
+    }
+    for (const QPoint p : {QPoint(79, 57), QPoint(106, 57), QPoint(93, 49), QPoint(93, 65)}) {
+        SCOPED_TRACE(p.x() * 1000 + p.y());
+        EXPECT_NE(QColor(image.pixel(p)), QColor(Qt::black));
+    }
+
+    // A date with a time of day frames no cell.
+    popup->SetDate(EncodeDate(2022, 8, 10) + 0.5);
+    image = popup->grab().toImage();
+    EXPECT_NE(QColor(image.pixel(80, 57)), QColor(Qt::black));
+}
+
 TEST(PickDatePlacement, FollowsTheScreenEdges)
 {
     struct Case
@@ -327,8 +426,7 @@ TEST(PickDatePlacement, FollowsTheScreenEdges)
         {{50, 100}, {0, 121}},    // the left edge
         {{980, 100}, {838, 121}}, // the right edge
         {{500, 604}, {404, 625}}, // exactly 143 pixels left below: it stays there
-        {{500, 605}, {404, 462}},
-        {{500, 100}, {404, 121}},
+        {{500, 605}, {404, 462}}, {{500, 100}, {404, 121}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.origin.x() * 10000 + c.origin.y());

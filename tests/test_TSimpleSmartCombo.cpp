@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -76,7 +76,7 @@ public:
 
 struct Step
 {
-    char typed;        // 0: the key instead
+    char typed; // 0: the key instead
     Qt::Key key;
     const char* field; // the text, "[selected]" and the caret "|"
     int row;
@@ -172,10 +172,10 @@ TEST_F(SmartComboTest, DeleteSearchesWhatIsLeftUnlessNewTextsAreAllowed)
         const char* field;
     };
     const Case cases[] = {
-        {false, 2, 0, "BETA|"},      // nothing selected: nothing removed, the caret goes to the end
-        {false, 1, 3, "B|[ETA]"},    // the completed tail: the same tail selected again
-        {false, 0, 4, "|"},          // everything: the empty-text rule
-        {true, 0, 0, "|ETA"},        // the ordinary delete
+        {false, 2, 0, "BETA|"},   // nothing selected: nothing removed, the caret goes to the end
+        {false, 1, 3, "B|[ETA]"}, // the completed tail: the same tail selected again
+        {false, 0, 4, "|"},       // everything: the empty-text rule
+        {true, 0, 0, "|ETA"},     // the ordinary delete
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -237,7 +237,8 @@ TEST_F(SmartComboTest, CharactersBeyondLatin1GoToTheEditAsTyped)
     combo->SetItemIndex(1);
     combo->SetSelStart(4);
 
-    QTest::keyClicks(combo, QStringLiteral("€"));
+    QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("€"));
+    QApplication::sendEvent(combo, &euro);
 
     EXPECT_EQ(combo->Text(), QStringLiteral("BETA€"));
     EXPECT_EQ(log, std::vector<std::string>{"change"});

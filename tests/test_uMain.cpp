@@ -1,8 +1,5 @@
-#include "uMain.h"
-
-#include <memory>
-
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <QApplication>
 #include <QLabel>
@@ -23,6 +20,7 @@
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "mToolEdit.h"
+#include "uMain.h"
 
 namespace {
 
@@ -193,7 +191,8 @@ TEST_F(MainWindow, TabOrderRunsFromThePageControlThroughTheFieldsToTheAction)
     QWidget* const order[] = {w().edtCNES, w().edtRespInfo, w().edtCodRNDS, w().cmbCer, w().edtPac,
                               w().edtUsr,  w().cmbVac,      w().cmbFab,     w().edtDos, w().cmbLoc,
                               w().cmbVia,  w().edtApl,      w().edtLot,     w().edtVld, w().btnAplicar};
-    ASSERT_TRUE(HasFocus(w().PageControl1));
+    // The page control is its tab bar as far as the keyboard goes.
+    ASSERT_EQ(QApplication::focusWidget(), w().PageControl1->tabBar());
     for (QWidget* next : order) {
         PressTab();
         EXPECT_TRUE(HasFocus(next)) << "expected " << next->objectName().toStdString() << ", focus on "

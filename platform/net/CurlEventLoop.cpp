@@ -9,8 +9,7 @@
 
 namespace net {
 
-CurlEventLoop::CurlEventLoop()
-    : m_multi(curl_multi_init())
+CurlEventLoop::CurlEventLoop() : m_multi(curl_multi_init())
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
@@ -76,8 +75,8 @@ void CurlEventLoop::watch(curl_socket_t fd, int what)
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
 
-    const auto update = [this, fd](std::unique_ptr<QSocketNotifier>& notifier, bool wanted,
-                                   QSocketNotifier::Type type, int events) {
+    const auto update = [this, fd](std::unique_ptr<QSocketNotifier>& notifier, bool wanted, QSocketNotifier::Type type,
+                                   int events) {
         if (!wanted) {
             if (notifier)
                 retire(std::move(notifier));

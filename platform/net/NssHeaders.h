@@ -2,6 +2,7 @@
 
 // The NSS headers name a structure member "slots", which Qt defines away as a keyword; every
 // NSS include goes through here so the order of includes never matters.
+// clang-format off
 #pragma push_macro("slots")
 #undef slots
 #include <cert.h>
@@ -16,3 +17,4 @@ extern "C" {
 #include <utilpars.h>
 }
 #pragma pop_macro("slots")
+// clang-format on

@@ -88,8 +88,8 @@ QByteArray PercentEncode(const QString& text)
     out.reserve(bytes.size() * 3);
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                           b == '-' || b == '.' || b == '_';
+        const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+                           b == '.' || b == '_';
         if (plain) {
             out.append(ch);
         } else {
@@ -117,30 +117,18 @@ CURL* TRESTClient::Handle()
     return m_curl.get();
 }
 
-void TRESTClient::Disconnect()
-{
-    m_curl.reset();
-}
+void TRESTClient::Disconnect() { m_curl.reset(); }
 
-QString TRESTResponse::StatusText() const
-{
-    return QString::fromUtf8(m_reply.reasonPhrase);
-}
+QString TRESTResponse::StatusText() const { return QString::fromUtf8(m_reply.reasonPhrase); }
 
 QString TRESTResponse::HeaderValue(const QString& name) const
 {
     return QString::fromUtf8(m_reply.HeaderValue(name.toUtf8()));
 }
 
-QString TRESTResponse::ContentType() const
-{
-    return QString::fromUtf8(m_reply.HeaderValue("Content-Type"));
-}
+QString TRESTResponse::ContentType() const { return QString::fromUtf8(m_reply.HeaderValue("Content-Type")); }
 
-QString TRESTResponse::ContentEncoding() const
-{
-    return QString::fromUtf8(m_reply.HeaderValue("Content-Encoding"));
-}
+QString TRESTResponse::ContentEncoding() const { return QString::fromUtf8(m_reply.HeaderValue("Content-Encoding")); }
 
 void TRESTResponse::Clear()
 {

@@ -14,12 +14,26 @@
 // shared by its requests, a request (method, resource, parameters, body) and the response it
 // fills. Execute is synchronous: it blocks the calling thread until the response is complete.
 
-enum class TRESTRequestMethod { rmPOST, rmPUT, rmGET, rmDELETE, rmPATCH };
+enum class TRESTRequestMethod
+{
+    rmPOST,
+    rmPUT,
+    rmGET,
+    rmDELETE,
+    rmPATCH
+};
 
-enum class TRESTRequestParameterKind { pkHTTPHEADER, pkQUERY };
+enum class TRESTRequestParameterKind
+{
+    pkHTTPHEADER,
+    pkQUERY
+};
 
 // Without poDoNotEncode a parameter's value is percent-encoded when sent.
-enum TRESTRequestParameterOption : unsigned { poDoNotEncode = 1 };
+enum TRESTRequestParameterOption : unsigned
+{
+    poDoNotEncode = 1
+};
 
 struct TRESTRequestParameter
 {

@@ -37,18 +37,13 @@ QString SimpleDisplayName(const CERTName& name)
 }
 
 TclCertificate::TclCertificate(net::NssCertPtr certificate, QString friendlyName, bool hasPrivateKey)
-    : m_certificate(std::move(certificate))
-    , m_friendlyName(std::move(friendlyName))
-    , m_hasPrivateKey(hasPrivateKey)
+    : m_certificate(std::move(certificate)), m_friendlyName(std::move(friendlyName)), m_hasPrivateKey(hasPrivateKey)
 {
     m_issuedTo = SimpleDisplayName(m_certificate->subject);
     m_issuedBy = SimpleDisplayName(m_certificate->issuer);
 }
 
-bool TclCertificate::IsCertificationAuthority() const
-{
-    return CERT_IsCACert(m_certificate.get(), nullptr) == PR_TRUE;
-}
+bool TclCertificate::IsCertificationAuthority() const { return CERT_IsCACert(m_certificate.get(), nullptr) == PR_TRUE; }
 
 QByteArray TclCertificate::Der() const
 {
@@ -82,9 +77,9 @@ std::vector<net::X509Ptr> TclCertificate::IssuerChain() const
 net::EvpPkeyPtr TclCertificate::ExportPrivateKey() const
 {
     const auto failure = [this](const char* what) {
-        return EclCertificateError(QStringLiteral("The private key of the certificate \"%1\" %2")
-                                       .arg(m_friendlyName.isEmpty() ? m_issuedTo : m_friendlyName,
-                                            QString::fromLatin1(what)));
+        return EclCertificateError(
+            QStringLiteral("The private key of the certificate \"%1\" %2")
+                .arg(m_friendlyName.isEmpty() ? m_issuedTo : m_friendlyName, QString::fromLatin1(what)));
     };
 
     net::NssPrivateKeyPtr key(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
@@ -101,12 +96,11 @@ net::EvpPkeyPtr TclCertificate::ExportPrivateKey() const
 
     // One PBKDF2 iteration: the password is random and the ciphertext never leaves memory.
     net::NssEncryptedKeyPtr encrypted(PK11_ExportEncryptedPrivKeyInfoV2(key->pkcs11Slot, SEC_OID_PKCS5_PBES2,
-                                                                       SEC_OID_AES_256_CBC, SEC_OID_HMAC_SHA256,
-                                                                       &passwordItem, key.get(), 1, nullptr));
+                                                                        SEC_OID_AES_256_CBC, SEC_OID_HMAC_SHA256,
+                                                                        &passwordItem, key.get(), 1, nullptr));
     if (!encrypted)
         throw failure("cannot be exported");
-    net::NssItemPtr der(
-        SEC_ASN1EncodeItem(nullptr, nullptr, encrypted.get(), SECKEY_EncryptedPrivateKeyInfoTemplate));
+    net::NssItemPtr der(SEC_ASN1EncodeItem(nullptr, nullptr, encrypted.get(), SECKEY_EncryptedPrivateKeyInfoTemplate));
     if (!der)
         throw failure("cannot be exported");
 
@@ -114,8 +108,8 @@ net::EvpPkeyPtr TclCertificate::ExportPrivateKey() const
     net::X509SigPtr sig(d2i_X509_SIG(nullptr, &p, static_cast<long>(der->len)));
     if (!sig)
         throw failure("cannot be read");
-    net::Pkcs8InfoPtr info(PKCS8_decrypt(sig.get(), reinterpret_cast<const char*>(password.data()),
-                                         static_cast<int>(password.size())));
+    net::Pkcs8InfoPtr info(
+        PKCS8_decrypt(sig.get(), reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size())));
     if (!info)
         throw failure("cannot be read");
     net::EvpPkeyPtr pkey(EVP_PKCS82PKEY(info.get()));

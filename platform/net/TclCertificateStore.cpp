@@ -36,10 +36,7 @@ QString labelOf(const CERTCertificate& certificate, const QByteArray& tokenName)
 
 } // namespace
 
-TclCertificateStore::~TclCertificateStore()
-{
-    Close();
-}
+TclCertificateStore::~TclCertificateStore() { Close(); }
 
 QString TclCertificateStore::PersonalDatabasePath()
 {

@@ -7,10 +7,7 @@
 
 namespace {
 
-QByteArray headerLine(const char* name, const QString& value)
-{
-    return QByteArray(name) + ": " + value.toUtf8();
-}
+QByteArray headerLine(const char* name, const QString& value) { return QByteArray(name) + ": " + value.toUtf8(); }
 
 } // namespace
 
@@ -22,10 +19,7 @@ TclHttp::~TclHttp()
     dropConnection();
 }
 
-QString TclHttp::StatusText() const
-{
-    return QString::fromUtf8(m_reply.reasonPhrase);
-}
+QString TclHttp::StatusText() const { return QString::fromUtf8(m_reply.reasonPhrase); }
 
 void TclHttp::Close()
 {
@@ -185,8 +179,8 @@ int TclHttp::handOver(SSL* ssl, X509** x509, EVP_PKEY** pkey) noexcept
         for (int i = 0; i < extraCerts.Count(); ++i)
             push(extraCerts.Items(i)->ToX509());
         if (SSL_use_cert_and_key(ssl, cert.get(), key.get(), chain.get(), 1) != 1)
-            throw EclCertificateError(QStringLiteral("The certificate \"%1\" cannot be used for TLS")
-                                          .arg(certificate->IssuedTo()));
+            throw EclCertificateError(
+                QStringLiteral("The certificate \"%1\" cannot be used for TLS").arg(certificate->IssuedTo()));
         // OpenSSL sets them once more from what the callback returns and then drops one
         // reference of each, which is the one handed over here.
         *x509 = cert.release();

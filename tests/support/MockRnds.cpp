@@ -1,9 +1,9 @@
 #include "MockRnds.h"
 
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include <curl/curl.h>
-#include <gtest/gtest.h>
 
 #include "TestCertificates.h"
 
@@ -68,8 +68,8 @@ MockRnds& MockRnds::Instance()
 }
 
 MockRnds::MockRnds()
-    : m_auth(std::make_unique<MockTlsServer>(serverOptions(true)))
-    , m_services(std::make_unique<MockTlsServer>(serverOptions(false)))
+    : m_auth(std::make_unique<MockTlsServer>(serverOptions(true))),
+      m_services(std::make_unique<MockTlsServer>(serverOptions(false)))
 {
     TestCertificates::Instance().UseTestHome();
     Reset();
@@ -77,15 +77,9 @@ MockRnds::MockRnds()
 
 MockRnds::~MockRnds() = default;
 
-QString MockRnds::CaFile() const
-{
-    return TestCertificates::Instance().RootCaFile();
-}
+QString MockRnds::CaFile() const { return TestCertificates::Instance().RootCaFile(); }
 
-MockTlsServer::Reply MockRnds::TokenReply(const QByteArray& json)
-{
-    return JsonReply(200, "OK", json);
-}
+MockTlsServer::Reply MockRnds::TokenReply(const QByteArray& json) { return JsonReply(200, "OK", json); }
 
 MockTlsServer::Reply MockRnds::JsonReply(int status, const QByteArray& reason, const QByteArray& json)
 {
@@ -101,8 +95,9 @@ void MockRnds::Reset()
 {
     m_auth->Reset();
     m_services->Reset();
-    m_auth->SetReply("GET", "/api/token",
-                     TokenReply(R"({"access_token":")" + DefaultToken() + R"(","token_type":"Bearer","expires_in":1800})"));
+    m_auth->SetReply(
+        "GET", "/api/token",
+        TokenReply(R"({"access_token":")" + DefaultToken() + R"(","token_type":"Bearer","expires_in":1800})"));
     m_services->SetReply("POST", "/api/fhir/r4/Bundle",
                          JsonReply(201, "Created", R"({"resourceType":"Bundle","id":"abc","type":"document"})"));
 }

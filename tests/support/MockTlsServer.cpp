@@ -1,18 +1,18 @@
 #include "MockTlsServer.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <stdexcept>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <zlib.h>
 #include <openssl/err.h>
+#include <zlib.h>
 
 #include <QFile>
 
@@ -141,14 +141,14 @@ QByteArray GzipCompress(const QByteArray& data)
     return out;
 }
 
-MockTlsServer::MockTlsServer(Options options)
-    : m_options(std::move(options))
+MockTlsServer::MockTlsServer(Options options) : m_options(std::move(options))
 {
     // A client that hangs up while we write must not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
     m_context = makeContext(m_options.certFile, m_options.keyFile, m_options.clientCaFile);
     if (!m_options.untrustedCertFile.isEmpty())
-        m_untrustedContext = makeContext(m_options.untrustedCertFile, m_options.untrustedKeyFile, m_options.clientCaFile);
+        m_untrustedContext =
+            makeContext(m_options.untrustedCertFile, m_options.untrustedKeyFile, m_options.clientCaFile);
 
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -185,10 +185,7 @@ MockTlsServer::~MockTlsServer()
     close(m_wakeup[1]);
 }
 
-QString MockTlsServer::BaseUrl() const
-{
-    return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_port);
-}
+QString MockTlsServer::BaseUrl() const { return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_port); }
 
 void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, Reply reply)
 {
@@ -196,10 +193,7 @@ void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, R
     m_replies[method + ' ' + path] = std::move(reply);
 }
 
-void MockTlsServer::PresentUntrustedCertificate(bool untrusted)
-{
-    m_untrusted = untrusted;
-}
+void MockTlsServer::PresentUntrustedCertificate(bool untrusted) { m_untrusted = untrusted; }
 
 std::vector<MockTlsServer::Request> MockTlsServer::Requests() const
 {
@@ -252,6 +246,9 @@ void MockTlsServer::acceptLoop()
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        // As real servers do: a reply must not wait for the client to acknowledge the tickets.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard lock(m_mutex);
         m_openSockets.push_back(fd);
         const int connection = m_nextConnection++;

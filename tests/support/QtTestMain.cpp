@@ -1,9 +1,8 @@
 #include "QtTestMain.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 
@@ -57,9 +56,6 @@ bool Install()
     return installed;
 }
 
-void AtExit(std::function<void()> fn)
-{
-    exitFunctions().push_back(std::move(fn));
-}
+void AtExit(std::function<void()> fn) { exitFunctions().push_back(std::move(fn)); }
 
 } // namespace QtTestApplication

@@ -1,16 +1,14 @@
 #include "TestCertificates.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -43,10 +41,7 @@ struct Spec
     long validToSeconds = 365L * 24 * 3600;
 };
 
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error("test certificates: " + what);
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error("test certificates: " + what); }
 
 EvpPkeyPtr newRsaKey()
 {
@@ -95,9 +90,11 @@ X509Ptr makeCertificate(const Spec& spec, EVP_PKEY* key, Issuer issuer)
 
     X509V3_CTX context;
     X509V3_set_ctx(&context, selfSigned ? cert.get() : issuer.cert, cert.get(), nullptr, nullptr, 0);
-    addExtension(cert.get(), &context, NID_basic_constraints, spec.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    addExtension(cert.get(), &context, NID_basic_constraints,
+                 spec.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
     addExtension(cert.get(), &context, NID_key_usage,
-                 spec.authority ? "critical,keyCertSign,cRLSign,digitalSignature" : "critical,digitalSignature,keyEncipherment");
+                 spec.authority ? "critical,keyCertSign,cRLSign,digitalSignature"
+                                : "critical,digitalSignature,keyEncipherment");
     addExtension(cert.get(), &context, NID_subject_key_identifier, "hash");
     addExtension(cert.get(), &context, NID_authority_key_identifier, "keyid:always");
     if (spec.extendedUsage)
@@ -193,10 +190,19 @@ const TestCertificates& TestCertificates::Instance()
     return instance;
 }
 
-void TestCertificates::UseTestHome() const
+QString TestCertificates::NameOf(const QByteArray& der) const
 {
-    setenv("HOME", QFile::encodeName(m_home).constData(), 1);
+    if (der.isEmpty())
+        return QStringLiteral("none");
+    for (const Identity* identity :
+         {&m_server, &m_untrustedServer, &m_clinic, &m_unlabelled, &m_twin, &m_expired, &m_selfSigned}) {
+        if (identity->der == der)
+            return identity->name;
+    }
+    return QStringLiteral("unknown");
 }
+
+void TestCertificates::UseTestHome() const { setenv("HOME", QFile::encodeName(m_home).constData(), 1); }
 
 TestCertificates::TestCertificates()
 {
@@ -211,9 +217,9 @@ TestCertificates::TestCertificates()
     const auto file = [this](const char* name) { return m_folder + u'/' + QString::fromLatin1(name); };
 
     const auto rootKey = newEcKey();
-    const auto root = makeCertificate({{{"O", QStringLiteral("Calmora Testes")}, {"CN", QStringLiteral("Calmora Test Root CA")}},
-                                       true},
-                                      rootKey.get(), {});
+    const auto root = makeCertificate(
+        {{{"O", QStringLiteral("Calmora Testes")}, {"CN", QStringLiteral("Calmora Test Root CA")}}, true},
+        rootKey.get(), {});
     const auto intermediateKey = newEcKey();
     const auto intermediate = makeCertificate(
         {{{"O", QStringLiteral("Calmora Testes")}, {"CN", QStringLiteral("Calmora Test Intermediate CA")}}, true},
@@ -222,11 +228,13 @@ TestCertificates::TestCertificates()
     writePem(m_rootCaFile, {root.get()});
 
     const auto otherRootKey = newEcKey();
-    const auto otherRoot = makeCertificate({{{"CN", QStringLiteral("Untrusted Test Root")}}, true}, otherRootKey.get(), {});
+    const auto otherRoot =
+        makeCertificate({{{"CN", QStringLiteral("Untrusted Test Root")}}, true}, otherRootKey.get(), {});
 
     const auto makeIdentity = [&](Identity& identity, const char* name, const Spec& spec, EVP_PKEY* key, Issuer issuer,
                                   const std::vector<X509*>& chain) {
         const auto cert = makeCertificate(spec, key, issuer);
+        identity.name = QString::fromLatin1(name);
         identity.commonName = spec.subject.back().second;
         identity.certFile = file((std::string(name) + ".pem").c_str());
         identity.keyFile = file((std::string(name) + ".key").c_str());
@@ -264,8 +272,8 @@ TestCertificates::TestCertificates()
     // pk12util names every certificate it imports; dropping the label takes a delete and a
     // re-add of the certificate alone, which finds its key again by the public key.
     const auto dropLabel = [&](const Identity& identity) {
-        const QString output = runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-L"),
-                                                  QStringLiteral("-d"), sqlDb});
+        const QString output =
+            runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-L"), QStringLiteral("-d"), sqlDb});
         QString nickname;
         for (const QString& line : output.split(u'\n')) {
             if (line.startsWith(identity.commonName))
@@ -288,7 +296,8 @@ TestCertificates::TestCertificates()
     const auto clinicKey = newRsaKey();
     makeIdentity(m_clinic, "clinic",
                  {{{"O", QStringLiteral("ICP-Brasil")}, {"CN", QStringLiteral("CLINICA EXEMPLO LTDA:12345678000199")}},
-                  false, "clientAuth"},
+                  false,
+                  "clientAuth"},
                  clinicKey.get(), {intermediate.get(), intermediateKey.get()}, {intermediate.get()});
     importPkcs12("clinic", ClinicLabel(), clinicKey.get(), m_clinic.der, {intermediate.get(), root.get()});
 
@@ -308,7 +317,11 @@ TestCertificates::TestCertificates()
 
     const auto expiredKey = newEcKey();
     makeIdentity(m_expired, "expired",
-                 {{{"CN", QStringLiteral("Certificado Vencido")}}, false, "clientAuth", nullptr, -400L * 24 * 3600,
+                 {{{"CN", QStringLiteral("Certificado Vencido")}},
+                  false,
+                  "clientAuth",
+                  nullptr,
+                  -400L * 24 * 3600,
                   -35L * 24 * 3600},
                  expiredKey.get(), {root.get(), rootKey.get()}, {});
     runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),

@@ -23,6 +23,7 @@ class TestCertificates
 public:
     struct Identity
     {
+        QString name; // "clinic", "unlabelled" ...
         QString commonName;
         QString certFile; // PEM: the certificate, then its issuers below the root
         QString keyFile;  // PEM, unencrypted
@@ -48,6 +49,10 @@ public:
 
     static QString ClinicLabel() { return QStringLiteral("Clínica Exemplo Ltda:12345678000199"); }
     static QString SharedCommonName() { return QStringLiteral("CONSULTORIO VACINAR"); }
+
+    // The name of the identity whose certificate this is: "none" for no certificate, "unknown"
+    // for one of no identity here. Failure messages stay readable where DER would not.
+    QString NameOf(const QByteArray& der) const;
 
     // Points HOME at the test database (tests that change HOME put it back with this).
     void UseTestHome() const;

@@ -1,0 +1,32 @@
+#include "CertificateChoice.h"
+
+#include "OV.Procs.VCL.h"
+#include "TclCertificateStore.h"
+#include "mToolEdit.h"
+
+QString CertificateDisplayText(const TclCertificate& certificate)
+{
+    return certificate.FriendlyName().isEmpty() ? certificate.IssuedTo() : certificate.FriendlyName();
+}
+
+void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo)
+{
+    store.Open(QStringLiteral("MY"));
+    TStrings& rows = combo.Items();
+    rows.BeginUpdate();
+    rows.Clear();
+    const TclCertificateList& items = store.Items();
+    const int count = items.Count();
+    for (int i = 0; i < count; ++i)
+        rows.Add(CertificateDisplayText(*items.Items(i)));
+    rows.EndUpdate();
+}
+
+TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo)
+{
+    const int index = SelectComboText(&combo, combo.Text());
+    // No matching row: nothing is handed over, and the server's refusal ends the request.
+    if (index < 0 || index >= store.Items().Count())
+        return nullptr;
+    return store.Items().Items(index);
+}

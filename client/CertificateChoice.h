@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class TclCertificate;
+class TclCertificateStore;
+class TSimpleSmartCombo;
+
+// The certificate combo and the personal store behind it: row i of the combo always stands for
+// certificate i of the store's list, because only ListCertificates fills either.
+
+// The text a certificate is listed under: its friendly name, else its subject's display name.
+QString CertificateDisplayText(const TclCertificate& certificate);
+
+// Opens the personal store "MY" again and makes the combo's rows the display texts of its
+// certificates, in the store's order. The combo's text stays as it was and no row is selected.
+void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo);
+
+// The certificate to hand to TLS: the first row whose text equals the combo's text ignoring
+// case is selected (taking that row's letter case) and its certificate returned. A text that
+// matches no row selects nothing and hands over nothing (nullptr); so does a position the store
+// does not hold.
+TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo);

@@ -1,0 +1,133 @@
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "CertificateChoice.h"
+#include "QtPrinters.h"
+#include "QtTestMain.h"
+#include "TclCertificateStore.h"
+#include "TestCertificates.h"
+#include "mToolEdit.h"
+
+namespace {
+
+const bool qtApp = QtTestApplication::Install();
+
+class CertificateChoiceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestCertificates::Instance().UseTestHome();
+        m_combo.SetText(QStringLiteral("texto anterior"));
+        ListCertificates(m_store, m_combo);
+    }
+    void TearDown() override { TestCertificates::Instance().UseTestHome(); }
+
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < m_combo.count(); ++i)
+            rows << m_combo.itemText(i);
+        return rows;
+    }
+
+    int StorePosition(const TestCertificates::Identity& identity) const
+    {
+        for (int i = 0; i < m_store.Items().Count(); ++i) {
+            if (m_store.Items().Items(i)->Der() == identity.der)
+                return i;
+        }
+        return -1;
+    }
+
+    TclCertificateStore m_store;
+    TSimpleSmartCombo m_combo;
+};
+
+TEST_F(CertificateChoiceTest, RowsAreTheDisplayTextsInStoreOrder)
+{
+    const auto& pki = TestCertificates::Instance();
+    ASSERT_EQ(m_combo.count(), m_store.Items().Count());
+    for (int i = 0; i < m_combo.count(); ++i)
+        EXPECT_EQ(m_combo.itemText(i), CertificateDisplayText(*m_store.Items().Items(i)));
+
+    // The label where there is one, the subject's name where there is none.
+    EXPECT_EQ(m_combo.itemText(StorePosition(pki.Clinic())), TestCertificates::ClinicLabel());
+    EXPECT_EQ(m_combo.itemText(StorePosition(pki.Unlabelled())), TestCertificates::SharedCommonName());
+    EXPECT_EQ(m_combo.itemText(StorePosition(pki.Twin())), TestCertificates::SharedCommonName());
+}
+
+TEST_F(CertificateChoiceTest, ListingKeepsTheTextAndSelectsNothing)
+{
+    EXPECT_EQ(m_combo.Text(), QStringLiteral("texto anterior"));
+    EXPECT_EQ(m_combo.ItemIndex(), -1);
+
+    // Even a text that was a row, once the store no longer holds its certificate.
+    m_combo.SetItemIndex(0);
+    const QString chosen = m_combo.Text();
+    QTemporaryDir emptyHome;
+    setenv("HOME", QFile::encodeName(emptyHome.path()).constData(), 1);
+    ListCertificates(m_store, m_combo);
+    EXPECT_EQ(m_combo.count(), 0);
+    EXPECT_EQ(m_store.Items().Count(), 0);
+    EXPECT_EQ(m_combo.Text(), chosen);
+    EXPECT_EQ(m_combo.ItemIndex(), -1);
+
+    // Listing again does not add to the rows.
+    TestCertificates::Instance().UseTestHome();
+    ListCertificates(m_store, m_combo);
+    ListCertificates(m_store, m_combo);
+    EXPECT_EQ(m_combo.count(), m_store.Items().Count());
+}
+
+TEST_F(CertificateChoiceTest, TheHandOverTakesTheFirstRowEqualIgnoringCase)
+{
+    const auto& pki = TestCertificates::Instance();
+    const int clinic = StorePosition(pki.Clinic());
+    const int firstShared = std::min(StorePosition(pki.Unlabelled()), StorePosition(pki.Twin()));
+    struct Case
+    {
+        const char* name;
+        QString text;
+        int expectedRow;
+    };
+    const Case cases[] = {
+        {"exact", TestCertificates::ClinicLabel(), clinic},
+        {"other letter case", TestCertificates::ClinicLabel().toUpper(), clinic},
+        {"shared text", TestCertificates::SharedCommonName().toLower(), firstShared},
+        {"no such row", QStringLiteral("Certificado removido"), -1},
+        {"a row's text with a blank more", TestCertificates::ClinicLabel() + u' ', -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_combo.SetItemIndex(-1);
+        m_combo.SetText(c.text);
+
+        TclCertificate* chosen = ChosenCertificate(m_store, m_combo);
+
+        if (c.expectedRow < 0) {
+            EXPECT_EQ(chosen, nullptr);
+            EXPECT_EQ(m_combo.ItemIndex(), -1);
+            continue;
+        }
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen, m_store.Items().Items(c.expectedRow));
+        EXPECT_EQ(m_combo.ItemIndex(), c.expectedRow);
+        // The combo now shows the row's own letter case.
+        EXPECT_EQ(m_combo.Text(), m_combo.itemText(c.expectedRow));
+    }
+}
+
+TEST_F(CertificateChoiceTest, AnEmptyStoreHandsOverNothing)
+{
+    QTemporaryDir emptyHome;
+    setenv("HOME", QFile::encodeName(emptyHome.path()).constData(), 1);
+    ListCertificates(m_store, m_combo);
+    m_combo.SetText(TestCertificates::ClinicLabel());
+    EXPECT_EQ(ChosenCertificate(m_store, m_combo), nullptr);
+}
+
+} // namespace

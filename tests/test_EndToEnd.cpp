@@ -1,0 +1,416 @@
+// The whole action through the real stack: the window (offscreen), the user's NSS database, the
+// token request with the TLS client certificate and the submission, against local servers.
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "Application.h"
+#include "BitBtn.h"
+#include "Clock.h"
+#include "DateUtils.h"
+#include "DoseSubmission.h"
+#include "ExceptionGuard.h"
+#include "Json.h"
+#include "Memo.h"
+#include "MockRnds.h"
+#include "OV.Procs.VCL.h"
+#include "PageControl.h"
+#include "Panel.h"
+#include "QtPrinters.h"
+#include "QtTestMain.h"
+#include "TclCertificateStore.h"
+#include "TestCertificates.h"
+#include "mToolEdit.h"
+#include "uMain.h"
+
+namespace {
+
+const bool qtApp = QtTestApplication::Install();
+const bool servers = MockRnds::Install();
+
+const QString Success = QStringLiteral("A requisição foi processada corretamente");
+const QString Failure = QStringLiteral("Aconteceu um erro ao enviar a requisição");
+
+struct Box
+{
+    QString caption;
+    QString text;
+};
+
+QString memoText(const QString& text)
+{
+    // The memo keeps lines, not line-break characters.
+    QString lines = text;
+    return lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+class EndToEnd : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestCertificates::Instance().UseTestHome();
+        MockRnds::Instance().Reset();
+        OVProcsVCLInitialize();
+        m_previousBox = SetMessageBoxFunc([this](const QString& text, const QString& caption, int, int) {
+            m_boxes.push_back({caption, text});
+            return IDOK;
+        });
+        m_previousExceptionBox = SetExceptionBoxFunction([this](const QString& caption, const QString& text) {
+            m_exceptionBoxes.push_back({caption, text});
+        });
+        Clock::SetNowFunction([] { return EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123); });
+        Clock::SetTickCountFunction([] { return std::uint32_t{12345}; });
+
+        OpenWindow();
+        Fill();
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        Clock::SetNowFunction({});
+        Clock::SetTickCountFunction({});
+        SetExceptionBoxFunction(m_previousExceptionBox);
+        SetMessageBoxFunc(m_previousBox);
+    }
+
+    void OpenWindow()
+    {
+        m_window = std::make_unique<TwMain>(nullptr, IniPath());
+        m_window->Servers = {Rnds().AuthBaseUrl(), Rnds().ServicesBaseUrl(), Rnds().CaFile()};
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void Fill()
+    {
+        TwMain& w = *m_window;
+        w.cmbCer->SetText(TestCertificates::ClinicLabel());
+        w.edtCNES->setText(QStringLiteral("7654321"));
+        w.edtRespInfo->setText(QStringLiteral("123 456"));
+        w.edtCodRNDS->setText(QStringLiteral("4321"));
+        w.edtPac->setText(QStringLiteral("123.456.789-09"));
+        w.edtUsr->setText(QStringLiteral("700000000000000"));
+        w.cmbVac->SetText(w.cmbVac->itemText(2));
+        w.cmbFab->SetText(w.cmbFab->itemText(0));
+        w.edtDos->setText(QStringLiteral("1ª dose"));
+        w.cmbLoc->SetText(w.cmbLoc->itemText(0));
+        w.cmbVia->SetText(w.cmbVia->itemText(0));
+        w.edtApl->setText(QStringLiteral("05/08/2022"));
+        w.edtLot->setText(QStringLiteral("AB\"12/3"));
+        w.edtVld->setText(QStringLiteral("31/12/2023"));
+    }
+
+    // The document the window must post for the values Fill typed.
+    QString ExpectedBody() const
+    {
+        const TwMain& w = *m_window;
+        TImmunizationFields f;
+        f.Stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
+        f.ClinicCode = QStringLiteral("4321");
+        f.RespInfo = QStringLiteral("123 456");
+        f.CNES = QStringLiteral("7654321");
+        f.Patient = QStringLiteral("12345678909");
+        f.Applicator = QStringLiteral("700000000000000");
+        f.VaccineCode = QString::number(w.cmbVac->Items().GetObject(2));
+        f.ManufacturerCode = QString::number(w.cmbFab->Items().GetObject(0));
+        f.SiteCode = QString::number(w.cmbLoc->Items().GetObject(0));
+        f.RouteCode = QString::number(w.cmbVia->Items().GetObject(0));
+        f.Lot = QStringLiteral("AB\"12/3");
+        f.Dose = QStringLiteral("1ª dose");
+        f.ApplicationDate = EncodeDate(2022, 8, 5);
+        f.ValidityDate = EncodeDate(2023, 12, 31);
+        return BuildImmunizationBody(f);
+    }
+
+    void Press() { QTest::mouseClick(m_window->btnAplicar, Qt::LeftButton); }
+
+    // The screen as a failed token request must leave it.
+    void MarkScreen()
+    {
+        m_window->memoBody->setPlainText(QStringLiteral("documento anterior"));
+        m_window->memoResp->setPlainText(QStringLiteral("resposta anterior"));
+        m_window->PageControl1->setCurrentWidget(m_window->tabReq);
+    }
+
+    void ExpectScreenUnchanged()
+    {
+        EXPECT_EQ(m_window->memoBody->toPlainText(), QStringLiteral("documento anterior"));
+        EXPECT_EQ(m_window->memoResp->toPlainText(), QStringLiteral("resposta anterior"));
+        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabReq);
+    }
+
+    QString IniPath() const { return m_dir.filePath(QStringLiteral("CalmoraRNDS.ini")); }
+    static MockRnds& Rnds() { return MockRnds::Instance(); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TwMain> m_window;
+    std::vector<Box> m_boxes;
+    std::vector<Box> m_exceptionBoxes;
+    TMessageBoxFunc m_previousBox;
+    TExceptionBoxFunction m_previousExceptionBox;
+};
+
+TEST_F(EndToEnd, AnAcceptedDocumentIsShownAndReported)
+{
+    Press();
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Atenção"));
+    EXPECT_EQ(m_boxes[0].text, Success);
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+    EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
+    EXPECT_EQ(m_window->memoResp->toPlainText(),
+              memoText(QStringLiteral("Content-Type=application/json; charset=utf-8\r\nContent-Length=54\r\n\r\n"
+                                      "{\r\n    \"resourceType\": \"Bundle\",\r\n    \"id\": \"abc\",\r\n"
+                                      "    \"type\": \"document\"\r\n}")));
+    EXPECT_EQ(Screen.Cursor(), crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    const auto posts = Rnds().Services().Requests();
+    ASSERT_EQ(posts.size(), 1u);
+    const auto& post = posts[0];
+    EXPECT_EQ(post.target, "/api/fhir/r4/Bundle");
+    EXPECT_EQ(post.HeaderValue("X-Authorization-Server"), "Bearer " + MockRnds::DefaultToken());
+    EXPECT_EQ(post.HeaderValue("Authorization"), "123%20456");
+    EXPECT_EQ(post.HeaderValue("Content-Type"), "application/json+fhir");
+    const QString expected = ExpectedBody();
+    EXPECT_EQ(QString::fromUtf8(post.body), expected);
+    EXPECT_NE(ParseJSONValue(post.body), nullptr);
+    EXPECT_EQ(m_window->memoBody->toPlainText(), memoText(expected));
+
+    const auto handshakes = Rnds().Auth().Handshakes();
+    ASSERT_EQ(handshakes.size(), 1u);
+    EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
+}
+
+TEST_F(EndToEnd, TheResponseDecidesTheBox)
+{
+    struct Case
+    {
+        const char* name;
+        MockTlsServer::Reply reply;
+        QString box;
+        QString memo;
+    };
+    MockTlsServer::Reply text;
+    text.status = 400;
+    text.reason = "Bad Request";
+    text.headers = {{"Content-Type", "text/plain"}};
+    text.body = "Documento inválido {";
+    MockTlsServer::Reply empty;
+    empty.headers = {{"Content-Length", "0"}};
+    const Case cases[] = {
+        {"422 JSON", MockRnds::JsonReply(422, "Unprocessable Entity", R"({"issue":[{"severity":"error"}]})"), Failure,
+         QStringLiteral(
+             "Content-Type=application/json; charset=utf-8\r\nContent-Length=32\r\n\r\n{\r\n    \"issue\": [\r\n"
+             "        {\r\n            \"severity\": \"error\"\r\n        }\r\n    ]\r\n}")},
+        {"not JSON", text, Failure,
+         QStringLiteral("Content-Type=text/plain\r\nContent-Length=21\r\n\r\nDocumento inválido {")},
+        {"empty", empty, Success, QStringLiteral("Content-Length=0\r\n\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        m_window->PageControl1->setCurrentWidget(m_window->tabCadastro);
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", c.reply);
+
+        Press();
+
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, c.box);
+        EXPECT_EQ(m_boxes[0].caption, c.box == Success ? QStringLiteral("Atenção") : QStringLiteral("Erro."));
+        EXPECT_EQ(m_window->memoResp->toPlainText(), memoText(c.memo));
+        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
+    }
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+}
+
+TEST_F(EndToEnd, FailuresWhileSendingEndInTheErrorBoxAndLeaveTheResponseShown)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString secondLine;
+    };
+    const Case cases[] = {
+        {"503",
+         [] {
+             Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
+                                        MockRnds::JsonReply(503, "Service Unavailable", "{}"));
+         },
+         QStringLiteral("Erro: HTTP/1.1 503 Service Unavailable")},
+        {"untrusted services server", [] { Rnds().Services().PresentUntrustedCertificate(true); },
+         QStringLiteral("Erro: REST request failed: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        m_boxes.clear();
+        MarkScreen();
+        c.arrange();
+
+        Press();
+
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Erro."));
+        EXPECT_TRUE(m_boxes[0].text.startsWith(Failure + QStringLiteral("\r\n") + c.secondLine))
+            << m_boxes[0].text.toStdString();
+        EXPECT_EQ(m_window->memoResp->toPlainText(), QStringLiteral("resposta anterior"));
+        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabReq);
+        // The document was made and kept all the same.
+        EXPECT_EQ(m_window->memoBody->toPlainText(), memoText(ExpectedBody()));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+}
+
+TEST_F(EndToEnd, ATokenFailureChangesNothingAndSendsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        // What the standard box's text begins with.
+        QString message;
+        bool tokenRequestSent;
+    };
+    const QString authentication = ExceptionBoxText(AuthenticationFailedMessage());
+    MockTlsServer::Reply html;
+    html.headers = {{"Content-Type", "text/html"}};
+    html.body = "<html><body>Bem-vindo</body></html>";
+    const auto token = [](const QByteArray& json) {
+        return [json] { Rnds().Auth().SetReply("GET", "/api/token", MockRnds::TokenReply(json)); };
+    };
+    const Case cases[] = {
+        {"no member", token(R"({"token":"x"})"), authentication, true},
+        {"empty token", token(R"({"access_token":""})"), authentication, true},
+        {"HTML", [html] { Rnds().Auth().SetReply("GET", "/api/token", html); }, authentication, true},
+        {"token with a line break", token(R"({"access_token":"abc\r\nX-Evil: 1"})"), authentication, true},
+        {"server error",
+         [] { Rnds().Auth().SetReply("GET", "/api/token", MockRnds::JsonReply(500, "Internal Server Error", "{}")); },
+         QStringLiteral("HTTP/1.1 500 Internal Server Error."), true},
+        {"untrusted authorisation server", [] { Rnds().Auth().PresentUntrustedCertificate(true); },
+         QStringLiteral("SSL certificate problem"), false},
+        {"certificate text matching no row",
+         [this] { m_window->cmbCer->SetText(QStringLiteral("Certificado removido")); },
+         QStringLiteral("The server asked for a client certificate and none was given"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        Fill();
+        m_exceptionBoxes.clear();
+        m_boxes.clear();
+        MarkScreen();
+        c.arrange();
+
+        Press();
+
+        ASSERT_EQ(m_exceptionBoxes.size(), 1u);
+        EXPECT_TRUE(m_exceptionBoxes[0].text.startsWith(c.message)) << m_exceptionBoxes[0].text.toStdString();
+        EXPECT_TRUE(m_boxes.empty());
+        ExpectScreenUnchanged();
+        EXPECT_EQ(Rnds().Auth().Requests().size(), c.tokenRequestSent ? 1u : 0u);
+        EXPECT_TRUE(Rnds().Services().Requests().empty());
+    }
+}
+
+TEST_F(EndToEnd, EveryPressAuthenticatesAnewWithTheCertificateThenChosen)
+{
+    const auto& pki = TestCertificates::Instance();
+    Press();
+    Press();
+    // The shared text stands for the first of its two certificates in store order.
+    m_window->cmbCer->SetText(TestCertificates::SharedCommonName().toLower());
+    Press();
+
+    TclCertificateStore store;
+    store.Open(QStringLiteral("MY"));
+    QByteArray firstShared;
+    for (int i = 0; i < store.Items().Count() && firstShared.isEmpty(); ++i) {
+        if (store.Items().Items(i)->IssuedTo() == TestCertificates::SharedCommonName())
+            firstShared = store.Items().Items(i)->Der();
+    }
+
+    const auto handshakes = Rnds().Auth().Handshakes();
+    ASSERT_EQ(handshakes.size(), 3u);
+    EXPECT_EQ(pki.NameOf(handshakes[0].clientCertificate), pki.Clinic().name);
+    EXPECT_EQ(pki.NameOf(handshakes[1].clientCertificate), pki.Clinic().name);
+    EXPECT_EQ(pki.NameOf(handshakes[2].clientCertificate), pki.NameOf(firstShared));
+    for (const auto& h : handshakes)
+        EXPECT_FALSE(h.resumed);
+    EXPECT_EQ(Rnds().Auth().Requests().size(), 3u);
+    EXPECT_EQ(Rnds().Services().Requests().size(), 3u);
+    EXPECT_EQ(m_boxes.size(), 3u);
+    // The row found stays selected, in its own letter case.
+    EXPECT_EQ(m_window->cmbCer->Text(), TestCertificates::SharedCommonName());
+}
+
+TEST_F(EndToEnd, ACompressedTokenReplyIsInflated)
+{
+    auto reply = MockRnds::TokenReply(R"({"access_token":"comprimido-1"})");
+    reply.gzip = true;
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+    Press();
+    ASSERT_EQ(Rnds().Services().Requests().size(), 1u);
+    EXPECT_EQ(Rnds().Services().Requests()[0].HeaderValue("X-Authorization-Server"), "Bearer comprimido-1");
+}
+
+TEST_F(EndToEnd, TheWindowTakesInputWhileTheTokenIsAwaitedButStartsNoSecondAction)
+{
+    auto reply = MockRnds::TokenReply(R"({"access_token":"lento"})");
+    reply.delayMs = 600;
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+    QString typedWhileWaiting;
+    QTimer::singleShot(150, m_window.get(), [this, &typedWhileWaiting] {
+        QTest::keyClicks(m_window->edtCNES, QStringLiteral("9"));
+        typedWhileWaiting = m_window->edtCNES->text();
+        Press();
+    });
+
+    Press();
+
+    EXPECT_EQ(typedWhileWaiting, QStringLiteral("76543219"));
+    EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
+    const auto posts = Rnds().Services().Requests();
+    ASSERT_EQ(posts.size(), 1u);
+    // The values were taken when the button was pressed.
+    EXPECT_EQ(QString::fromUtf8(posts[0].body), ExpectedBody());
+    EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+TEST_F(EndToEnd, ClosingWhileTheTokenIsAwaitedEndsTheActionAndSavesTheFields)
+{
+    auto reply = MockRnds::TokenReply(R"({"access_token":"tarde"})");
+    reply.delayMs = 4000;
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+    QTimer::singleShot(150, m_window.get(), [this] { m_window->close(); });
+    QElapsedTimer clock;
+    clock.start();
+
+    Press();
+
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+
+    m_window.reset();
+    QSettings ini(IniPath(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("RNDS/edtCNES")).toString(), QStringLiteral("7654321"));
+    EXPECT_EQ(ini.value(QStringLiteral("RNDS/cmbCer")).toString(), TestCertificates::ClinicLabel());
+}
+
+} // namespace
