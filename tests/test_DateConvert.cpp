@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "BrazilianDates.h"
 #include "Clock.h"
 #include "DateConvert.h"
 #include "DateUtils.h"
@@ -9,28 +10,13 @@
 namespace {
 
 // Brazilian dates, today fixed in 2025; both restored afterwards.
-class Conversions : public testing::Test
+class Conversions : public BrazilianDates
 {
 protected:
-    void SetUp() override
+    Conversions()
+        : BrazilianDates(EncodeDate(2025, 6, 15) + 0.5)
     {
-        m_saved = FormatSettings;
-        FormatSettings.DateSeparator = u'/';
-        FormatSettings.TimeSeparator = u':';
-        FormatSettings.ShortDateFormat = QStringLiteral("dd/mm/yy");
-        FormatSettings.TwoDigitYearCenturyWindow = 80;
-        m_savedClock = Clock::SetNowFunction([] { return EncodeDate(2025, 6, 15) + 0.5; });
     }
-
-    void TearDown() override
-    {
-        FormatSettings = m_saved;
-        Clock::SetNowFunction(m_savedClock);
-    }
-
-private:
-    TFormatSettings m_saved;
-    Clock::NowFunction m_savedClock;
 };
 
 struct DateCase

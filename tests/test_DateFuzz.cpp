@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "BrazilianDates.h"
 #include "Clock.h"
 #include "DateConvert.h"
 #include "DateUtils.h"
@@ -63,28 +64,13 @@ private:
     std::mt19937 m_random;
 };
 
-class Fuzz : public testing::Test
+class Fuzz : public BrazilianDates
 {
 protected:
-    void SetUp() override
+    Fuzz()
+        : BrazilianDates(EncodeDate(2024, 3, 15) + 0.25)
     {
-        m_saved = FormatSettings;
-        FormatSettings.DateSeparator = u'/';
-        FormatSettings.TimeSeparator = u':';
-        FormatSettings.ShortDateFormat = QStringLiteral("dd/mm/yy");
-        FormatSettings.TwoDigitYearCenturyWindow = 80;
-        m_savedClock = Clock::SetNowFunction([] { return EncodeDate(2024, 3, 15) + 0.25; });
     }
-
-    void TearDown() override
-    {
-        FormatSettings = m_saved;
-        Clock::SetNowFunction(m_savedClock);
-    }
-
-private:
-    TFormatSettings m_saved;
-    Clock::NowFunction m_savedClock;
 };
 
 // Only the documented failures may come out; anything else fails the test by escaping it.

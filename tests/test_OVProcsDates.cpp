@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "BrazilianDates.h"
 #include "Clock.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
@@ -19,33 +20,15 @@ TDateTime hm(int hour, int min) { return EncodeTime(hour, min, 0, 0); }
 QString shown(TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), d); }
 
 // The Brazilian settings these routines are used with, and today fixed at 15/03/2024 10:00.
-class DateHelpers : public testing::Test
+class DateHelpers : public BrazilianDates
 {
 protected:
-    void SetUp() override
+    DateHelpers()
+        : BrazilianDates(dmy(15, 3, 2024) + hm(10, 0))
     {
-        m_saved = FormatSettings;
-        FormatSettings.DateSeparator = u'/';
-        FormatSettings.TimeSeparator = u':';
-        FormatSettings.ShortDateFormat = QStringLiteral("dd/mm/yy");
-        FormatSettings.TwoDigitYearCenturyWindow = 80;
-        m_savedClock = Clock::SetNowFunction([] { return dmy(15, 3, 2024) + hm(10, 0); });
     }
 
-    void TearDown() override
-    {
-        FormatSettings = m_saved;
-        Clock::SetNowFunction(m_savedClock);
-    }
-
-    static void setToday(TDateTime today)
-    {
-        Clock::SetNowFunction([today] { return today; });
-    }
-
-private:
-    TFormatSettings m_saved;
-    Clock::NowFunction m_savedClock;
+    static void setToday(TDateTime today) { setNow(today); }
 };
 
 template <typename E> QString messageOf(const std::function<void()>& call)
