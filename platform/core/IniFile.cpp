@@ -248,6 +248,8 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
         text += c.lineBreak;
 
     QSaveFile file(m_fileName);
+    // A writable file in a folder that is not still takes the value, written in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         writeError(m_fileName);
     const QByteArray bytes = text.toUtf8();
