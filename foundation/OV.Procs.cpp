@@ -271,7 +271,10 @@ QString ReplaceStr(const QString& S, const QString& OldPattern, const QString& N
 {
     if (OldPattern.isEmpty())
         return S;
-    if (Rescan && NewPattern.contains(OldPattern))
+    // Searching again from the start ends only when replacing cannot lengthen the text: a NewPattern
+    // that holds OldPattern repeats for ever, and so can a longer one ("aab", "ab" -> "bbaa" forms a
+    // new "ab" in front of every replacement). Those get one plain pass.
+    if (Rescan && (NewPattern.size() > OldPattern.size() || NewPattern == OldPattern))
         Rescan = false;
     QString r = S;
     int p = PosFrom(OldPattern, r, 1);

@@ -61,7 +61,8 @@ QString OnlyDigits(const QString& S);
 QString ReplaceChar(const QString& S, QChar Old, QChar New);
 QString RemoveChar(const QString& S, QChar C);
 // With Rescan, each search starts again at the first character, so occurrences formed by a replacement
-// are replaced too; a NewPattern that holds OldPattern would never end that way and gets one plain pass.
+// are replaced too; a NewPattern longer than OldPattern (or equal to it) could make that go on for ever
+// and gets one plain pass.
 QString ReplaceStr(const QString& S, const QString& OldPattern, const QString& NewPattern, bool Rescan);
 // Quote, S with every Quote doubled, Quote.
 QString QuoteStr(const QString& S, QChar Quote);

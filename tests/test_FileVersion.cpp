@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "FileVersion.h"
@@ -63,7 +65,12 @@ TEST(FileVersion, FilesWithoutTheNoteHaveNoVersion)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(in.read(200));
     }
-    for (const QString& file : {text, truncated, dir.filePath(u"missing"_qs), dir.path()}) {
+    QStringList files{text, truncated, dir.filePath(u"missing"_qs), dir.path()};
+    // A whole executable that was built without the note.
+    const QString foreign = QStandardPaths::findExecutable(u"true"_qs);
+    if (!foreign.isEmpty())
+        files << foreign;
+    for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(ReadFileVersion(file).has_value());
         EXPECT_EQ(GetFileVersionStr(0, file, 1), QString());

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "DateUtils.h"
 #include "Exceptions.h"
@@ -46,6 +47,36 @@ TEST(DateUtils, EncodeDecodeRoundTripsAcrossTheRange)
     EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
     EXPECT_EQ(DayOfWeek(EncodeDate(2025, 3, 5)), 4); // a Wednesday
     EXPECT_EQ(DayOfWeek(EncodeDate(1, 1, 1)), 2);    // a Monday
+}
+
+TEST(DateUtils, ValuesBeyondTheCalendarDecodeAtOnce)
+{
+    const struct
+    {
+        TDateTime value;
+        int year, month, day;
+    } cases[] = {
+        {EncodeDate(9999, 12, 31) + 1, 10000, 1, 1},
+        {EncodeDate(1, 1, 1) + 146097.0 * 1000, 400001, 1, 1},
+        // Far away, or no number: no year to tell, and no endless count of centuries to get there.
+        {1e18, 0, 0, 0},
+        {-1e300, 0, 0, 0},
+        {std::numeric_limits<double>::infinity(), 0, 0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        int y = -1, m = -1, d = -1;
+        DecodeDate(c.value, y, m, d);
+        EXPECT_EQ(y, c.year);
+        EXPECT_EQ(m, c.month);
+        EXPECT_EQ(d, c.day);
+        int h = -1, n = -1, s = -1, z = -1;
+        DecodeTime(c.value, h, n, s, z);
+        EXPECT_GE(h, 0);
+        EXPECT_LT(h, 24);
+        FormatDateTime(QStringLiteral("dddd dd/mm/yyyy hh:nn"), c.value, brazilian());
+    }
 }
 
 TEST(DateUtils, TimeOfDayIsReadFromTheFractionAlsoBefore1899)

@@ -188,6 +188,10 @@ TEST(TextHelpers, ReplaceStr)
         {u"aaa", u"a", u"aa", false, u"aaaaaa"}, // inserted text is not searched again
         {u"aaa", u"a", u"aa", true, u"aaaaaa"},  // would never end with rescanning; one plain pass
         {u"xab", u"ab", u"xab", true, u"xxab"},
+        {u"aab", u"ab", u"bbaa", true, u"abbaa"}, // rescanning would form a new "ab" in front for ever
+        {u"abab", u"ab", u"ab", true, u"abab"},
+        {u"aabb", u"ab", u"ba", true, u"bbaa"},   // same length: rescanning ends, and does go on
+        {u"aabb", u"ab", u"ba", false, u"abab"},
         {u"aabb", u"ab", u"", true, u""},        // each removal forms a new occurrence
         {u"aabb", u"ab", u"", false, u"ab"},
         {u"%d dias", u"%d", u"%s", false, u"%s dias"},

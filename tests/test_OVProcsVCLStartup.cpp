@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
+#include <QLocale>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -40,6 +42,16 @@ TEST(Startup, BrazilianSettingsForTheWholeRun)
     EXPECT_EQ(FormatSettings.ListSeparator, before.ListSeparator);
     EXPECT_EQ(FormatSettings.NormalizedLocaleName, before.NormalizedLocaleName);
     EXPECT_EQ(FormatSettings.EraInfo, before.EraInfo);
+
+    // A change of the user's regional settings during the run changes nothing here.
+    const QLocale previousLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &localeChange);
+    QCoreApplication::processEvents();
+    QLocale::setDefault(previousLocale);
+    EXPECT_EQ(FormatDateTime(FormatSettings.ShortDateFormat, EncodeDate(2025, 3, 5)), u"05/03/25"_qs);
+    EXPECT_EQ(FormatSettings.DecimalSeparator, u',');
 
     // The century window of 80 years around 2025.
     const auto previous = Clock::SetNowFunction([] { return EncodeDate(2025, 6, 1); });

@@ -22,6 +22,10 @@ struct TimeStamp
 
 TimeStamp toTimeStamp(TDateTime value)
 {
+    // Far outside the calendar (or no number at all) the conversions below would overflow; such a
+    // value decodes like any other date before year 1.
+    if (!(std::fabs(value) < 1e11))
+        return {0, 0};
     // The fraction's absolute value is the time of day, also before 1899 where the value is negative.
     std::int64_t ms = std::llround(std::fabs(value - std::trunc(value)) * MSecsPerDay);
     std::int64_t days = static_cast<std::int64_t>(std::trunc(value));
@@ -93,11 +97,8 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day)
     }
     constexpr std::int64_t D1 = 365, D4 = D1 * 4 + 1, D100 = D4 * 25 - 1, D400 = D100 * 4 + 1;
     --t;
-    std::int64_t y = 1;
-    while (t >= D400) {
-        t -= D400;
-        y += 400;
-    }
+    std::int64_t y = 1 + t / D400 * 400;
+    t %= D400;
     std::int64_t i = t / D100, d = t % D100;
     if (i == 4) {
         --i;
