@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "CertificateChoice.h"
+#include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
 #include "mToolEdit.h"
+#include "uMain.h"
 
 namespace {
 
@@ -111,6 +115,8 @@ TEST_F(CertificateChoiceTest, TheHandOverTakesTheFirstRowEqualIgnoringCase)
         if (c.expectedRow < 0) {
             EXPECT_EQ(chosen, nullptr);
             EXPECT_EQ(m_combo.ItemIndex(), -1);
+            // The lookup that found nothing leaves the combo without a row, and so without a text.
+            EXPECT_EQ(m_combo.Text(), QString());
             continue;
         }
         ASSERT_NE(chosen, nullptr);
@@ -119,6 +125,44 @@ TEST_F(CertificateChoiceTest, TheHandOverTakesTheFirstRowEqualIgnoringCase)
         // The combo now shows the row's own letter case.
         EXPECT_EQ(m_combo.Text(), m_combo.itemText(c.expectedRow));
     }
+}
+
+// The window lists the store while it is made, then puts the saved text back, and lists again at
+// every click of btnCert; no listing picks a row or touches the text.
+TEST_F(CertificateChoiceTest, TheWindowListsTheStoreAtStartAndOnTheButton)
+{
+    OVProcsVCLInitialize();
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("CalmoraRNDS.ini"));
+    const QString saved = TestCertificates::ClinicLabel().toUpper();
+    IniWriteString(ini, QStringLiteral("RNDS"), QStringLiteral("cmbCer"), saved, false);
+    const QStringList storeRows = Rows();
+    ASSERT_FALSE(storeRows.isEmpty());
+
+    TwMain w(nullptr, ini);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto windowRows = [&w] {
+        QStringList rows;
+        for (int i = 0; i < w.cmbCer->count(); ++i)
+            rows << w.cmbCer->itemText(i);
+        return rows;
+    };
+    EXPECT_EQ(windowRows(), storeRows);
+    EXPECT_EQ(w.cmbCer->Text(), saved);
+    EXPECT_EQ(w.cmbCer->ItemIndex(), -1);
+
+    QTemporaryDir emptyHome;
+    setenv("HOME", QFile::encodeName(emptyHome.path()).constData(), 1);
+    QTest::mouseClick(w.btnCert, Qt::LeftButton);
+    EXPECT_TRUE(windowRows().isEmpty());
+    EXPECT_EQ(w.cmbCer->Text(), saved);
+
+    TestCertificates::Instance().UseTestHome();
+    QTest::mouseClick(w.btnCert, Qt::LeftButton);
+    EXPECT_EQ(windowRows(), storeRows);
+    EXPECT_EQ(w.cmbCer->Text(), saved);
+    EXPECT_EQ(w.cmbCer->ItemIndex(), -1);
 }
 
 TEST_F(CertificateChoiceTest, AnEmptyStoreHandsOverNothing)

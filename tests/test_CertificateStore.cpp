@@ -87,6 +87,33 @@ TEST_F(CertificateStoreTest, OpeningAgainReplacesTheListAndFollowsHome)
     EXPECT_EQ(store.Items().Count(), full);
 }
 
+// The database's own order, which is the order the certificates went in, at every opening: NSS's
+// lists alone come in an order that changes once the database is open twice (and from run to
+// run), and with it the certificate that a name shared by two stands for.
+TEST_F(CertificateStoreTest, EveryOpeningListsInTheDatabasesOwnOrder)
+{
+    std::vector<QByteArray> imported;
+    for (const Expected& e : expectedCertificates())
+        imported.push_back(e.identity->der);
+    QTemporaryDir emptyHome;
+    TclCertificateStore store;
+    TclCertificateStore alongside;
+    for (int opening = 0; opening < 4; ++opening) {
+        SCOPED_TRACE(opening);
+        alongside.Open(QStringLiteral("MY"));
+        store.Open(QStringLiteral("MY"));
+        std::vector<QByteArray> listed;
+        for (int i = 0; i < store.Items().Count(); ++i)
+            listed.push_back(store.Items().Items(i)->Der());
+        EXPECT_TRUE(listed == imported) << "listed in another order";
+
+        // Another database in between, as a change of user would bring.
+        SetHome(emptyHome.path());
+        store.Open(QStringLiteral("MY"));
+        TestCertificates::Instance().UseTestHome();
+    }
+}
+
 TEST_F(CertificateStoreTest, AStoreThatCannotBeOpenedGivesAnEmptyList)
 {
     struct Case

@@ -45,6 +45,15 @@ struct Box
     QString text;
 };
 
+// A request's header lines as the server read them, in order.
+std::vector<std::string> headerLines(const MockTlsServer::Request& request)
+{
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : request.headers)
+        lines.push_back((name + ": " + value).toStdString());
+    return lines;
+}
+
 QString memoText(const QString& text)
 {
     // The memo keeps lines, not line-break characters.
@@ -134,19 +143,20 @@ protected:
 
     void Press() { QTest::mouseClick(m_window->btnAplicar, Qt::LeftButton); }
 
-    // The screen as a failed token request must leave it.
+    // The screen as a failed token request must leave it. The first tab stays in front, so that
+    // bringing either of the others forward shows.
     void MarkScreen()
     {
         m_window->memoBody->setPlainText(QStringLiteral("documento anterior"));
         m_window->memoResp->setPlainText(QStringLiteral("resposta anterior"));
-        m_window->PageControl1->setCurrentWidget(m_window->tabReq);
+        m_window->PageControl1->setCurrentWidget(m_window->tabCadastro);
     }
 
     void ExpectScreenUnchanged()
     {
         EXPECT_EQ(m_window->memoBody->toPlainText(), QStringLiteral("documento anterior"));
         EXPECT_EQ(m_window->memoResp->toPlainText(), QStringLiteral("resposta anterior"));
-        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabReq);
+        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabCadastro);
     }
 
     QString IniPath() const { return m_dir.filePath(QStringLiteral("CalmoraRNDS.ini")); }
@@ -191,6 +201,65 @@ TEST_F(EndToEnd, AnAcceptedDocumentIsShownAndReported)
     const auto handshakes = Rnds().Auth().Handshakes();
     ASSERT_EQ(handshakes.size(), 1u);
     EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
+}
+
+// What the network sees comes from the window's own components, set as the form sets them: every
+// header of both requests, in order. A cookie set by the authorisation server is never sent back.
+TEST_F(EndToEnd, BothRequestsCarryExactlyTheComponentsHeaders)
+{
+    auto token = MockRnds::TokenReply(R"({"access_token":"tok-1"})");
+    token.headers.emplace_back("Set-Cookie", "sessao=abc; Path=/");
+    Rnds().Auth().SetReply("GET", "/api/token", token);
+
+    Press();
+    Press();
+
+    const std::string agent = "User-Agent: Mozilla/4.0 (compatible; Clever Internet Suite)";
+    const std::vector<std::string> tokenHeaders{"Host: 127.0.0.1:" + std::to_string(Rnds().Auth().Port()),
+                                                "Accept: */*",
+                                                agent,
+                                                "Cache-Control: no-cache",
+                                                "Accept-Encoding: gzip",
+                                                "Connection: Keep-Alive"};
+    const auto gets = Rnds().Auth().Requests();
+    ASSERT_EQ(gets.size(), 2u);
+    for (const auto& get : gets) {
+        EXPECT_EQ(get.method, "GET");
+        EXPECT_EQ(get.target, "/api/token");
+        EXPECT_EQ(headerLines(get), tokenHeaders);
+        EXPECT_TRUE(get.body.isEmpty());
+    }
+
+    const auto posts = Rnds().Services().Requests();
+    ASSERT_EQ(posts.size(), 2u);
+    const auto& post = posts[1];
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.target, "/api/fhir/r4/Bundle");
+    const std::vector<std::string> postHeaders{"Host: 127.0.0.1:" + std::to_string(Rnds().Services().Port()),
+                                               "X-Authorization-Server: Bearer tok-1",
+                                               "Authorization: 123%20456",
+                                               "Content-Type: application/json+fhir",
+                                               "Accept: application/json, text/plain; q=0.9, text/html;q=0.8,",
+                                               "Accept-Charset: utf-8, *;q=0.8",
+                                               agent,
+                                               "Content-Length: " + std::to_string(post.body.size())};
+    EXPECT_EQ(headerLines(post), postHeaders);
+}
+
+// The token request follows no redirect: the redirect's own body is the reply.
+TEST_F(EndToEnd, TheTokenRequestFollowsNoRedirect)
+{
+    auto redirect = MockRnds::JsonReply(302, "Found", R"({"access_token":"do-redirecionamento"})");
+    redirect.headers.emplace_back("Location", "/api/outro");
+    Rnds().Auth().SetReply("GET", "/api/token", redirect);
+    Rnds().Auth().SetReply("GET", "/api/outro", MockRnds::TokenReply(R"({"access_token":"seguido"})"));
+
+    Press();
+
+    EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
+    const auto posts = Rnds().Services().Requests();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].HeaderValue("X-Authorization-Server"), "Bearer do-redirecionamento");
 }
 
 TEST_F(EndToEnd, TheResponseDecidesTheBox)
@@ -267,7 +336,7 @@ TEST_F(EndToEnd, FailuresWhileSendingEndInTheErrorBoxAndLeaveTheResponseShown)
         EXPECT_TRUE(m_boxes[0].text.startsWith(Failure + QStringLiteral("\r\n") + c.secondLine))
             << m_boxes[0].text.toStdString();
         EXPECT_EQ(m_window->memoResp->toPlainText(), QStringLiteral("resposta anterior"));
-        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabReq);
+        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabCadastro);
         // The document was made and kept all the same.
         EXPECT_EQ(m_window->memoBody->toPlainText(), memoText(ExpectedBody()));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -45,6 +45,7 @@ using NssSlotPtr = std::unique_ptr<PK11SlotInfo, CDeleter<PK11_FreeSlot>>;
 using NssItemPtr = std::unique_ptr<SECItem, CDeleter<FreeSecItem>>;
 using NssEncryptedKeyPtr = std::unique_ptr<SECKEYEncryptedPrivateKeyInfo, CDeleter<FreeEncryptedKeyInfo>>;
 using NssTextPtr = std::unique_ptr<char, CDeleter<PORT_Free>>;
+using NssGenericObjectsPtr = std::unique_ptr<PK11GenericObject, CDeleter<PK11_DestroyGenericObjects>>;
 
 using X509Ptr = std::unique_ptr<X509, CDeleter<X509_free>>;
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), CDeleter<FreeX509Stack>>;

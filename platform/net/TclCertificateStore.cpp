@@ -1,5 +1,8 @@
 #include "TclCertificateStore.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,6 +35,23 @@ QString labelOf(const CERTCertificate& certificate, const QByteArray& tokenName)
     if (nickname.startsWith(prefix))
         nickname.remove(0, prefix.size());
     return QString::fromUtf8(nickname);
+}
+
+// The certificates' DER in the order the database itself keeps its objects. NSS hands its
+// certificate lists out of caches whose order changes from one opening to the next (and from run
+// to run), so the first of two certificates with one name would not always be the same one.
+std::vector<QByteArray> databaseOrder(PK11SlotInfo* slot)
+{
+    std::vector<QByteArray> order;
+    const net::NssGenericObjectsPtr objects(PK11_FindGenericObjects(slot, CKO_CERTIFICATE));
+    for (PK11GenericObject* object = objects.get(); object; object = PK11_GetNextGenericObject(object)) {
+        SECItem value{siBuffer, nullptr, 0};
+        if (PK11_ReadRawAttribute(PK11_TypeGeneric, object, CKA_VALUE, &value) != SECSuccess)
+            continue;
+        order.emplace_back(reinterpret_cast<const char*>(value.data), static_cast<qsizetype>(value.len));
+        SECITEM_FreeItem(&value, PR_FALSE);
+    }
+    return order;
 }
 
 } // namespace
@@ -86,11 +106,26 @@ void TclCertificateStore::Load(const QString& databasePath)
     net::NssCertListPtr list(PK11_ListCertsInSlot(m_slot.get()));
     if (!list)
         return;
+    std::vector<net::NssCertPtr> certificates;
     // NSS's list macros cast the C way; the list is a ring whose anchor is the list itself.
     const PRCList* anchor = &list->list;
     for (PRCList* link = anchor->next; link != anchor; link = link->next) {
         const auto* node = reinterpret_cast<const CERTCertListNode*>(link);
-        net::NssCertPtr certificate(CERT_DupCertificate(node->cert));
+        certificates.emplace_back(CERT_DupCertificate(node->cert));
+    }
+
+    // Into the database's order; one the database did not name (none should) goes last.
+    const std::vector<QByteArray> order = databaseOrder(m_slot.get());
+    const auto position = [&order](const net::NssCertPtr& certificate) {
+        const SECItem& der = certificate->derCert;
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(der.data),
+                                                         static_cast<qsizetype>(der.len));
+        return std::find(order.begin(), order.end(), bytes) - order.begin();
+    };
+    std::stable_sort(certificates.begin(), certificates.end(),
+                     [&position](const auto& a, const auto& b) { return position(a) < position(b); });
+
+    for (net::NssCertPtr& certificate : certificates) {
         const bool authority = CERT_IsCACert(certificate.get(), nullptr) == PR_TRUE;
         net::NssPrivateKeyPtr key(PK11_FindKeyByDERCert(m_slot.get(), certificate.get(), nullptr));
         const bool hasKey = key != nullptr;
