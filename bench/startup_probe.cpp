@@ -1,7 +1,9 @@
 // Loaded with LD_PRELOAD into a Qt program (scripts/measure-startup.sh): when the first top-level
-// window has been exposed and painted, it prints the time since CALMORA_PROBE_T0 (seconds since
+// window has been exposed and painted, it takes the time since CALMORA_PROBE_T0 (seconds since
 // the epoch, as bash's EPOCHREALTIME gives them, taken just before exec) and the peak memory so
-// far, then ends the program normally. The program itself does no extra work for it.
+// far. It lets the program run on for CALMORA_PROBE_SETTLE_MS (default 300 ms), so that work the
+// program puts off until its window is shown counts too, takes the peak memory again, prints all
+// three and ends the program normally. The program itself does no extra work for it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,11 +66,17 @@ protected:
             auto* window = qobject_cast<QWindow*>(watched);
             if (window && window->isTopLevel() && window->isExposed()) {
                 m_seen = true;
-                // The exposure is painted before this runs.
-                QTimer::singleShot(0, this, [] {
-                    const double shown = EpochMs() - ParseEpochSeconds(std::getenv("CALMORA_PROBE_T0"));
-                    std::fprintf(stderr, "startup-probe shown_ms=%.2f peak_kib=%ld\n", shown, PeakKiB());
-                    QCoreApplication::exit(0);
+                // The exposure is painted before this runs. Application filters see the event
+                // before the window's own, so this also runs before anything the program queued
+                // for after its first frame.
+                QTimer::singleShot(0, this, [this] {
+                    m_shownMs = EpochMs() - ParseEpochSeconds(std::getenv("CALMORA_PROBE_T0"));
+                    m_shownPeakKiB = PeakKiB();
+                    QTimer::singleShot(SettleMs(), this, [this] {
+                        std::fprintf(stderr, "startup-probe shown_ms=%.2f peak_kib=%ld settled_peak_kib=%ld\n",
+                                     m_shownMs, m_shownPeakKiB, PeakKiB());
+                        QCoreApplication::exit(0);
+                    });
                 });
             }
         }
@@ -76,7 +84,15 @@ protected:
     }
 
 private:
+    static int SettleMs()
+    {
+        const char* text = std::getenv("CALMORA_PROBE_SETTLE_MS");
+        return text ? std::atoi(text) : 300;
+    }
+
     bool m_seen = false;
+    double m_shownMs = 0;
+    long m_shownPeakKiB = 0;
 };
 
 void InstallProbe()

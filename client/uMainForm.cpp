@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,15 +63,19 @@ void EnsureTahoma()
     Q_UNUSED(done);
 }
 
-// The format named, so that no reader has to guess it from the contents.
-QString PicturePath(const char* name)
+// One of the window's pictures, read as the format named. Qt's reader would otherwise load every
+// image plugin there is to ask each whether it reads that format; told not to guess, it goes
+// straight to the one reader of the format (PNG is built in, JPEG is a plugin).
+QImage ReadPicture(const char* name, const char* format)
 {
-    return QStringLiteral(":/window/") + QLatin1StringView(name);
+    QImageReader reader(QStringLiteral(":/window/") + QLatin1StringView(name), format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QPixmap Picture(const char* name)
 {
-    return QPixmap(PicturePath(name), "PNG");
+    return QPixmap::fromImage(ReadPicture(name, "png"));
 }
 
 // The two large pictures take longest to decode, so they are decoded on a thread of their own
@@ -84,8 +89,7 @@ struct LargePictures
 std::future<LargePictures> DecodeLargePictures()
 {
     return std::async(std::launch::async, [] {
-        return LargePictures{QImage(PicturePath("header_banner.jpg"), "JPG"),
-                             QImage(PicturePath("tab_background.jpg"), "JPG")};
+        return LargePictures{ReadPicture("header_banner.jpg", "jpeg"), ReadPicture("tab_background.jpg", "jpeg")};
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 
 // The library is static, so its bitmaps are registered by hand. Q_INIT_RESOURCE must stand
@@ -65,7 +66,11 @@ TBtnEdit::TBtnEdit(QWidget* Parent) : QToolButton(Parent)
 void TBtnEdit::LoadGlyph(const QString& Name, int NumGlyphs)
 {
     registerBitmaps();
-    QImage bitmap(QStringLiteral(":/bitmaps/") + Name);
+    // The bitmaps are PNG files named without an extension. Told the format and not to guess,
+    // the reader uses its built-in PNG reader instead of loading every image plugin to ask it.
+    QImageReader reader(QStringLiteral(":/bitmaps/") + Name, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage bitmap = reader.read();
     if (bitmap.isNull() || NumGlyphs < 1)
         return;
     bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
