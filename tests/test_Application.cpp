@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -100,3 +102,54 @@ TEST(ScreenCursor, HourGlassIsTheApplicationsOverrideCursor)
 }
 
 } // namespace
+
+namespace {
+
+// An edit whose exit check opens a box, like a date edit left holding text that is no date.
+class CheckedEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        Application.MessageBox(QStringLiteral("Preencha a data"), QStringLiteral("Erro."), MB_OK | MB_ICONERROR);
+    }
+};
+
+} // namespace
+
+TEST(ApplicationMessageBox, ABoxOpenedByAPressKeepsThatPressFromItsTarget)
+{
+    // GIVEN a window whose focused edit opens a box when it is left
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new CheckedEdit(&window);
+    auto* button = new QPushButton(QStringLiteral("Gerar"), &window);
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, &window, [&clicks] { ++clicks; });
+
+    // WHEN the button is pressed, moving the focus and so opening the box
+    Application.SetNextAnswer(IDOK);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    // THEN the box was shown, and the press never reached the button
+    ASSERT_TRUE(Application.LastMessageBox().has_value());
+    EXPECT_EQ(Application.LastMessageBox()->text, QStringLiteral("Preencha a data"));
+    EXPECT_EQ(Application.PendingAnswers(), 0);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(button->isDown());
+
+    // AND the next click, with no box in the way, goes through as usual
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 TApplication Application;
@@ -80,11 +82,47 @@ QWidget* ownerWindow()
     return nullptr;
 }
 
+// A box opened while a mouse button is held (a field's exit check run by the press that moves the
+// focus) takes the mouse for itself, so the press that opened it must not reach its target once
+// the box is gone: the button would stay drawn down and a combo's list would drop.
+class PressCanceller : public QObject
+{
+public:
+    PressCanceller()
+        : QObject(QCoreApplication::instance())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        // The press in flight is delivered before control returns to the event loop.
+        QTimer::singleShot(0, this, [this] {
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    }
+};
+
 } // namespace
 
 int TApplication::MessageBox(const QString& text, const QString& caption, int flags)
 {
     m_last = TMessageBoxRecord{text, caption, flags};
+    // Set up once the box is closed, so that the box itself still takes clicks.
+    struct CancelPressOnClose
+    {
+        bool pressInFlight = qobject_cast<QApplication*>(QCoreApplication::instance())
+            && QGuiApplication::mouseButtons() != Qt::NoButton;
+        ~CancelPressOnClose()
+        {
+            if (pressInFlight)
+                new PressCanceller; // owned by the application object, gone at the next turn of the loop
+        }
+    } cancelPress;
     if (!m_answers.empty()) {
         const int answer = m_answers.front();
         m_answers.pop_front();
