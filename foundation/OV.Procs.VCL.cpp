@@ -219,13 +219,23 @@ void ShowValidationError(bool Condition, QWidget* Control, const QString& Msg)
     if (!ErrorHint)
         throw EOVValidaException(Msg);
 
-    TCustomHint* const savedCustomHint = CustomHintOf(Control);
-    const QString savedHint = Control->toolTip();
+    // The control gets its own hint back however the balloon ends, a balloon that raises
+    // included: the error's text would otherwise stay as its hint, and the error balloon as its
+    // CustomHint after the balloon is gone.
+    struct RestoreHint
+    {
+        QWidget* control;
+        TCustomHint* customHint;
+        QString hint;
+        ~RestoreHint()
+        {
+            SetCustomHint(control, customHint);
+            control->setToolTip(hint);
+        }
+    } const restore{Control, CustomHintOf(Control), Control->toolTip()};
     SetCustomHint(Control, ErrorHint);
     Control->setToolTip(QStringLiteral("Erro|") + Msg);
     ErrorHint->ShowHint(Control);
-    SetCustomHint(Control, savedCustomHint);
-    Control->setToolTip(savedHint);
     throw EAbort(QStringLiteral("Operation aborted"));
 }
 

@@ -308,7 +308,12 @@ void TPickDateFrm::mousePressEvent(QMouseEvent* Event)
         }
         const QPoint local = Event->position().toPoint();
         if (PtInRectStrict(fGridRect, TPoint::fromQPoint(local))) {
-            SetDate(DateAtPoint(local.x(), local.y()));
+            // At the calendar's ends the grid shows days before 01/01/0001 or after 31/12/9999,
+            // which no date can hold: a press on one picks nothing.
+            const TDateTime picked = DateAtPoint(local.x(), local.y());
+            if (!InCalendar(picked))
+                return;
+            SetDate(picked);
             CloseUp(true);
         }
     });

@@ -51,6 +51,23 @@ TEST(ComboBoxStrings, AddingRowsKeepsTextAndSelection)
     }
 }
 
+// The list only refers to its combo; once the combo is gone every operation on rows is an
+// error, adding one included, and none reaches the destroyed combo.
+TEST(ComboBoxStrings, AListWhoseComboIsGoneRefusesEveryChange)
+{
+    auto* combo = new QComboBox;
+    TComboBoxStrings rows(combo);
+    rows.AddObject(u"BCG"_qs, 10);
+    delete combo;
+
+    EXPECT_EQ(rows.Count(), 0);
+    EXPECT_THROW(rows.Add(u"Hepatite B"_qs), EStringListError);
+    EXPECT_THROW(rows.Insert(0, u"Hepatite B"_qs), EStringListError);
+    EXPECT_THROW(rows.Get(0), EStringListError);
+    EXPECT_THROW(rows.Delete(0), EStringListError);
+    EXPECT_NO_THROW(rows.Clear());
+}
+
 TEST_F(ComboTest, RowsServedStraightFromTheCombo)
 {
     TComboBoxStrings rows(&combo);

@@ -264,6 +264,26 @@ TEST_F(TokenRequestTest, ACorruptCompressedReplyIsAnError)
     EXPECT_THROW(m_http.Get(TokenUrl()), Exception);
 }
 
+TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)
+{
+    auto reply = MockRnds::TokenReply("{}");
+    reply.body = QByteArray(net::MaxBodySize + 1, 'a');
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+    try {
+        m_http.Get(TokenUrl());
+        FAIL() << "no error";
+    } catch (const EclSocketError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The response is too large"));
+    }
+}
+
+TEST_F(TokenRequestTest, AUserAgentWithALineBreakIsRefusedBeforeSending)
+{
+    m_http.UserAgent = QStringLiteral("agent\r\nX-Injected: 1");
+    EXPECT_THROW(m_http.Get(TokenUrl()), EclSocketError);
+    EXPECT_TRUE(Rnds().Auth().Requests().empty());
+}
+
 TEST_F(TokenRequestTest, ASilentServerTimesOut)
 {
     auto reply = MockRnds::TokenReply("{}");
@@ -384,6 +404,50 @@ TEST_F(RestTest, AnUnencodedHeaderValueCannotCarryALineBreak)
     EXPECT_TRUE(Rnds().Services().Requests().empty());
 }
 
+TEST_F(RestTest, NoHeaderCanCarryAnotherHeader)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TRESTClient&, TRESTRequest&)> arrange;
+    };
+    const Case cases[] = {
+        {"line break in a parameter's name",
+         [](TRESTClient&, TRESTRequest& r) {
+             r.Params.Add(QStringLiteral("X-A: 1\r\nX-Injected"), QStringLiteral("2"),
+                          TRESTRequestParameterKind::pkHTTPHEADER);
+         }},
+        {"colon in a parameter's name",
+         [](TRESTClient&, TRESTRequest& r) {
+             r.Params.Add(QStringLiteral("X-A: b"), QStringLiteral("2"), TRESTRequestParameterKind::pkHTTPHEADER);
+         }},
+        {"empty parameter name",
+         [](TRESTClient&, TRESTRequest& r) {
+             r.Params.Add(QString(), QStringLiteral("2"), TRESTRequestParameterKind::pkHTTPHEADER);
+         }},
+        {"line break in the user agent",
+         [](TRESTClient& c, TRESTRequest&) { c.UserAgent = QStringLiteral("agent\nX-Injected: 1"); }},
+        {"line break in Accept", [](TRESTClient& c, TRESTRequest&) { c.Accept = QStringLiteral("*/*\r\n"); }},
+        {"line break in Accept-Charset",
+         [](TRESTClient& c, TRESTRequest&) { c.AcceptCharset = QStringLiteral("utf-8\rX: 1"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRESTClient client(Rnds().ServicesBaseUrl());
+        client.CAFile = Rnds().CaFile();
+        TRESTRequest request;
+        request.Client = &client;
+        request.Method = TRESTRequestMethod::rmPOST;
+        request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json"));
+        c.arrange(client, request);
+        EXPECT_THROW(request.Execute(), ERESTException);
+    }
+    // So is a body's content type.
+    m_request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json\r\nX-Injected: 1"));
+    EXPECT_THROW(m_request.Execute(), ERESTException);
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+}
+
 TEST(PercentEncode, KeepsLettersDigitsHyphenPointUnderscoreOnly)
 {
     struct Case
@@ -484,6 +548,64 @@ TEST_F(RestTest, AServerErrorFillsTheResponseThenRaisesTheStatusLine)
     }
     EXPECT_EQ(m_response.StatusCode(), 503);
     EXPECT_EQ(m_response.Content(), QStringLiteral(R"({"error":"down"})"));
+}
+
+TEST_F(RestTest, AResponseThatCannotBeReadKeepsNothingOfTheLastOne)
+{
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", MockRnds::JsonReply(201, "Created", R"({"id":"1"})"));
+    Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+    ASSERT_EQ(m_response.Content(), QStringLiteral(R"({"id":"1"})"));
+
+    auto corrupt = MockRnds::JsonReply(422, "Unprocessable Entity", "definitely not gzip");
+    corrupt.headers.emplace_back("Content-Encoding", "gzip");
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", corrupt);
+    EXPECT_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")), ERESTException);
+    EXPECT_EQ(m_response.StatusCode(), 422);
+    EXPECT_TRUE(m_response.Content().isEmpty());
+    EXPECT_TRUE(m_response.RawBytes().isEmpty());
+}
+
+TEST_F(RestTest, AnOversizedResponseIsCutOff)
+{
+    MockTlsServer::Reply huge = MockRnds::JsonReply(201, "Created", "{}");
+    huge.body = QByteArray(net::MaxBodySize + 1, ' ');
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", huge);
+    try {
+        Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+        FAIL() << "no error";
+    } catch (const ERESTException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("REST request failed: The response is too large"));
+    }
+}
+
+// The collecting callbacks themselves: all is taken up to the limit, nothing beyond it, and a
+// new status line (a redirect's final response) starts the header count again.
+TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
+{
+    net::HttpReply reply;
+    QByteArray chunk(1024 * 1024, 'x');
+    for (qsizetype taken = 0; taken < net::MaxBodySize; taken += chunk.size())
+        ASSERT_EQ(net::CollectBody(chunk.data(), 1, std::size_t(chunk.size()), &reply), std::size_t(chunk.size()));
+    EXPECT_FALSE(reply.tooLarge);
+    char one = 'y';
+    EXPECT_EQ(net::CollectBody(&one, 1, 1, &reply), 0u);
+    EXPECT_TRUE(reply.tooLarge);
+    EXPECT_EQ(reply.body.size(), net::MaxBodySize);
+
+    net::HttpReply headers;
+    QByteArray status = "HTTP/1.1 302 Found\r\n";
+    QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
+    const std::size_t fitting = std::size_t(net::MaxHeaderSize - status.size()) / std::size_t(line.size());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(net::CollectHeader(status.data(), 1, std::size_t(status.size()), &headers),
+                  std::size_t(status.size()));
+        for (std::size_t i = 0; i < fitting; ++i)
+            ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), std::size_t(line.size()));
+        EXPECT_FALSE(headers.tooLarge);
+    }
+    EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
+    EXPECT_TRUE(headers.tooLarge);
 }
 
 TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)

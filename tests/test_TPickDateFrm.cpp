@@ -150,6 +150,47 @@ TEST_F(PickDateTest, KeysStepTheDateAndEnterAcceptsIt)
     }
 }
 
+// At the calendar's ends the grid still shows a whole week of days that do not exist in it (the
+// December before year 1, the January after 9999); pressing one picks nothing.
+TEST_F(PickDateTest, DaysBeyondTheCalendarsEndsCannotBePicked)
+{
+    QStringList shown;
+    SetExceptionBoxFunction([&](const QString&, const QString& message) { shown << message; });
+    struct Case
+    {
+        const char* opened;
+        QPoint cell;
+        const char* picked; // nullptr: the press is refused
+    };
+    const Case cases[] = {
+        {"01/01/0001", QPoint(3, 38), nullptr},      // row 0, Sunday: 31/12 of year 0
+        {"01/01/0001", QPoint(30, 38), "01/01/0001"}, // row 0, Monday: the first day there is
+        {"31/12/9999", QPoint(183, 120), nullptr},   // row 5, Saturday: January of year 10000
+        {"31/12/9999", QPoint(140, 106), "31/12/9999"}, // row 4, Friday
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " at " + std::to_string(c.cell.x()) + "," + std::to_string(c.cell.y()));
+        open(QString::fromLatin1(c.opened));
+        edit->setText(QStringLiteral("typed"));
+
+        click(c.cell);
+
+        if (c.picked) {
+            EXPECT_FALSE(popup->isVisible());
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.picked));
+            EXPECT_EQ(closeUps, 1);
+        } else {
+            EXPECT_TRUE(popup->isVisible());
+            EXPECT_EQ(edit->text(), QStringLiteral("typed"));
+            EXPECT_EQ(popup->Date(), TextToDate(QString::fromLatin1(c.opened), false));
+            EXPECT_EQ(closeUps, 0);
+            popup->hide();
+        }
+        closeUps = 0;
+    }
+    EXPECT_EQ(shown, QStringList());
+}
+
 TEST_F(PickDateTest, AcceptingWritesTheEditFirstThenCallsTheHandlerWithTheEdit)
 {
     open(QStringLiteral("05/09/2022"));

@@ -220,4 +220,31 @@ TEST_F(ValidationTest, BalloonModeAbortsSilentlyAndRestoresTheHint)
     EXPECT_EQ(QApplication::focusWidget(), target);
 }
 
+// A balloon that cannot be shown (its own failure, say no memory for it) must not leave the
+// control wearing the error's hint for good.
+TEST_F(ValidationTest, ABalloonThatFailsStillRestoresTheHint)
+{
+    struct FailingHint : TCustomHint
+    {
+        void ShowHint(QWidget*) override { throw Exception(u"Sem balão"_qs); }
+    };
+    FailingHint balloon;
+    TCustomHint ownHint;
+    target->setToolTip(u"Dica própria"_qs);
+    SetCustomHint(target, &ownHint);
+    ErrorHint = &balloon;
+
+    QString raised;
+    try {
+        ShowValidationError(true, target, u"Informe o CNES"_qs);
+    } catch (const EAbort&) {
+        ADD_FAILURE() << "the balloon's failure was swallowed";
+    } catch (const Exception& e) {
+        raised = e.Message();
+    }
+    EXPECT_EQ(raised, u"Sem balão"_qs);
+    EXPECT_EQ(target->toolTip(), u"Dica própria"_qs);
+    EXPECT_EQ(CustomHintOf(target), &ownHint);
+}
+
 } // namespace

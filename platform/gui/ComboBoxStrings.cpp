@@ -4,6 +4,8 @@
 #include <QSignalBlocker>
 #include <QVariant>
 
+#include "Exceptions.h"
+
 namespace {
 
 // Keeps the combo's edit text and, where asked, its current row across a change of its rows.
@@ -74,6 +76,9 @@ void TComboBoxStrings::PutObject(int index, TObjectSlot object)
 
 void TComboBoxStrings::InsertObject(int index, const QString& text, TObjectSlot object)
 {
+    // Index 0 is in range for the empty list a destroyed combo leaves, so it is refused here.
+    if (!m_combo)
+        throw EStringListError(QStringLiteral("The list's combo box no longer exists"));
     if (index < 0 || index > Count())
         IndexError(index);
     SelectionKeeper keeper(m_combo);

@@ -13,9 +13,6 @@ namespace net {
 
 namespace {
 
-// Far more than any reply of these servers; a body that inflates beyond it is refused.
-constexpr qsizetype MaxInflatedSize = 64 * 1024 * 1024;
-
 QString headerText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -82,7 +79,7 @@ QByteArray inflateWith(const QByteArray& body, int windowBits)
         if (status != Z_OK && status != Z_STREAM_END)
             throw Exception(QStringLiteral("The compressed response is corrupt"));
         out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - stream.avail_out));
-        if (out.size() > MaxInflatedSize)
+        if (out.size() > MaxBodySize)
             throw Exception(QStringLiteral("The compressed response is too large"));
         if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
             throw Exception(QStringLiteral("The compressed response is incomplete"));
@@ -148,16 +145,39 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size)
     headers.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
 }
 
-std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply)
+// No exception may cross curl: running out of memory ends the transfer as a refusal does.
+std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply) noexcept
 {
-    static_cast<HttpReply*>(reply)->AddHeaderLine(data, size * count);
-    return size * count;
+    auto* r = static_cast<HttpReply*>(reply);
+    const std::size_t bytes = size * count;
+    if (bytes > static_cast<std::size_t>(MaxHeaderSize - r->headerSize)) {
+        r->tooLarge = true;
+        return 0;
+    }
+    try {
+        r->AddHeaderLine(data, bytes);
+    } catch (...) {
+        return 0;
+    }
+    // Counted after the line: a status line starts the count anew.
+    r->headerSize += static_cast<qsizetype>(bytes);
+    return bytes;
 }
 
-std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply)
+std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply) noexcept
 {
-    static_cast<HttpReply*>(reply)->body.append(data, static_cast<qsizetype>(size * count));
-    return size * count;
+    auto* r = static_cast<HttpReply*>(reply);
+    const std::size_t bytes = size * count;
+    if (bytes > static_cast<std::size_t>(MaxBodySize - r->body.size())) {
+        r->tooLarge = true;
+        return 0;
+    }
+    try {
+        r->body.append(data, static_cast<qsizetype>(bytes));
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
 }
 
 QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding)
@@ -214,8 +234,10 @@ QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
     return utf8(body);
 }
 
-QString TransferErrorText(CURLcode code, const char* errorBuffer)
+QString TransferErrorText(const HttpReply& reply, CURLcode code, const char* errorBuffer)
 {
+    if (reply.tooLarge)
+        return QStringLiteral("The response is too large");
     if (errorBuffer && *errorBuffer) {
         QString text = QString::fromUtf8(errorBuffer).trimmed();
         if (!text.isEmpty())

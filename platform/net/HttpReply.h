@@ -11,6 +11,11 @@
 
 namespace net {
 
+// The most of one response kept in memory, far beyond any reply of these servers: a server that
+// sends more is cut off rather than left to fill the memory.
+constexpr qsizetype MaxHeaderSize = 1024 * 1024;
+constexpr qsizetype MaxBodySize = 64 * 1024 * 1024;
+
 // What arrives of one HTTP response: the status line, the header lines in the order received
 // and the body as sent (still compressed, if it was).
 struct HttpReply
@@ -21,6 +26,9 @@ struct HttpReply
     QByteArray reasonPhrase;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The header bytes of the response so far, and whether it outgrew the limits above.
+    qsizetype headerSize = 0;
+    bool tooLarge = false;
 
     void Reset() { *this = HttpReply(); }
 
@@ -36,9 +44,10 @@ struct HttpReply
     void AddHeaderLine(const char* data, std::size_t size);
 };
 
-// curl callbacks that fill an HttpReply given as user pointer.
-std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply);
-std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply);
+// curl callbacks that fill an HttpReply given as user pointer. Each takes all it is given, or
+// nothing (which ends the transfer) when the response grows beyond the limits or memory runs out.
+std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply) noexcept;
+std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply) noexcept;
 
 // Inflates a body sent with Content-Encoding gzip or deflate; any other encoding is returned
 // unchanged. Raises Exception when the data is corrupt or would inflate beyond a sane size.
@@ -52,8 +61,9 @@ bool IsTextualContentType(const QByteArray& contentType);
 // charset is unknown.
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
 
-// curl's own message for a failed transfer.
-QString TransferErrorText(CURLcode code, const char* errorBuffer);
+// The message for a failed transfer: that the response was too large when it was cut off for
+// that, else curl's own.
+QString TransferErrorText(const HttpReply& reply, CURLcode code, const char* errorBuffer);
 
 // Options every HTTPS transfer of the program uses: the server certificate is verified against
 // the system's CA store (or the given CA file) and its host name, with TLS 1.2 or newer.

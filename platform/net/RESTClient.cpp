@@ -8,13 +8,34 @@ namespace {
 
 const QString RequestFailed = QStringLiteral("REST request failed: ");
 
-bool hasControlCharacter(const QString& text)
+// A header name is one token of letters, digits and the marks the protocol allows.
+bool isHeaderName(const QString& name)
 {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
+    static const QString marks = QStringLiteral("!#$%&'*+-.^_`|~");
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool alnum = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
+        if (!alnum && !marks.contains(c))
+            return false;
     }
-    return false;
+    return true;
+}
+
+// A header goes out only when it stays one line: no name that could carry a second header, no
+// value that could end the line and start another.
+QByteArray headerLine(const QString& name, const QByteArray& value)
+{
+    if (!isHeaderName(name))
+        throw ERESTException(RequestFailed + QStringLiteral("the header name \"%1\" is not valid").arg(name));
+    for (const char ch : value) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7F)
+            throw ERESTException(RequestFailed +
+                                 QStringLiteral("the header \"%1\" holds a control character").arg(name));
+    }
+    return name.toUtf8() + ": " + value;
 }
 
 const char* methodName(TRESTRequestMethod method)
@@ -142,6 +163,9 @@ void TRESTResponse::Fill(net::HttpReply reply, const QString& requestURI)
 {
     m_reply = std::move(reply);
     m_requestURI = requestURI;
+    // A body that cannot be inflated leaves the response without content, not with the last one's.
+    m_rawBytes.clear();
+    m_content.clear();
     m_rawBytes = net::InflateBody(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
     const QByteArray contentType = m_reply.HeaderValue("Content-Type");
     m_content = net::IsTextualContentType(contentType) ? net::DecodeBody(m_rawBytes, contentType) : QString();
@@ -182,21 +206,16 @@ void TRESTRequest::Execute()
             query.append(PercentEncode(p.Name) + '=' + (encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
             continue;
         }
-        // A value sent as it is must not be able to end its header line and start another.
-        if (!encode && hasControlCharacter(p.Value))
-            throw ERESTException(RequestFailed +
-                                 QStringLiteral("the header \"%1\" holds a control character").arg(p.Name));
-        const QByteArray value = encode ? PercentEncode(p.Value) : p.Value.toUtf8();
-        headers.Add(p.Name.toUtf8() + ": " + value);
+        headers.Add(headerLine(p.Name, encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
     }
     if (!query.isEmpty())
         uri += u'?' + QString::fromUtf8(query.join('&'));
     if (m_hasBody)
-        headers.Add("Content-Type: " + m_contentType.toUtf8());
-    headers.Add("Accept: " + Client->Accept.toUtf8());
+        headers.Add(headerLine(QStringLiteral("Content-Type"), m_contentType.toUtf8()));
+    headers.Add(headerLine(QStringLiteral("Accept"), Client->Accept.toUtf8()));
     if (!Client->AcceptCharset.isEmpty())
-        headers.Add("Accept-Charset: " + Client->AcceptCharset.toUtf8());
-    headers.Add("User-Agent: " + Client->UserAgent.toUtf8());
+        headers.Add(headerLine(QStringLiteral("Accept-Charset"), Client->AcceptCharset.toUtf8()));
+    headers.Add(headerLine(QStringLiteral("User-Agent"), Client->UserAgent.toUtf8()));
     // curl would otherwise wait for a "100 Continue" before larger bodies.
     headers.Add("Expect:");
 
@@ -239,7 +258,7 @@ void TRESTRequest::Execute()
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     if (result != CURLE_OK) {
-        const QString message = net::TransferErrorText(result, errorBuffer);
+        const QString message = net::TransferErrorText(reply, result, errorBuffer);
         Client->Disconnect();
         throw ERESTException(RequestFailed + message);
     }

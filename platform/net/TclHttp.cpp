@@ -7,7 +7,18 @@
 
 namespace {
 
-QByteArray headerLine(const char* name, const QString& value) { return QByteArray(name) + ": " + value.toUtf8(); }
+// A value that could end its header line and start another is refused.
+QByteArray headerLine(const char* name, const QString& value)
+{
+    const QByteArray bytes = value.toUtf8();
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7F)
+            throw EclSocketError(
+                QStringLiteral("The header \"%1\" holds a control character").arg(QLatin1StringView(name)));
+    }
+    return QByteArray(name) + ": " + bytes;
+}
 
 } // namespace
 
@@ -79,6 +90,8 @@ void TclHttp::prepare()
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &net::CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_reply);
 
+    // Checked before the list is begun, so that a refusal leaves nothing behind.
+    const QByteArray userAgent = headerLine("User-Agent", UserAgent);
     curl_slist* list = nullptr;
     const auto add = [&list](const QByteArray& line) {
         curl_slist* grown = curl_slist_append(list, line.constData());
@@ -89,7 +102,7 @@ void TclHttp::prepare()
         list = grown;
     };
     add("Accept: */*");
-    add(headerLine("User-Agent", UserAgent));
+    add(userAgent);
     if (!AllowCaching)
         add("Cache-Control: no-cache");
     if (AllowCompression)
@@ -123,7 +136,7 @@ QString TclHttp::Get(const QString& url)
     if (m_handOverError)
         std::rethrow_exception(std::exchange(m_handOverError, nullptr));
     if (*result != CURLE_OK) {
-        const QString message = net::TransferErrorText(*result, m_errorBuffer);
+        const QString message = net::TransferErrorText(m_reply, *result, m_errorBuffer);
         // Later requests must not ride on whatever state a failed handshake left behind.
         dropConnection();
         if (m_certificateRequested && !m_certificateHandedOver)
