@@ -55,7 +55,12 @@ void CurlEventLoop::Cancel()
 
 int CurlEventLoop::socketCallback(CURL*, curl_socket_t fd, int what, void* self, void*)
 {
-    static_cast<CurlEventLoop*>(self)->watch(fd, what);
+    // Nothing may unwind through curl's C frames; -1 makes curl fail the transfer instead.
+    try {
+        static_cast<CurlEventLoop*>(self)->watch(fd, what);
+    } catch (...) {
+        return -1;
+    }
     return 0;
 }
 
