@@ -30,6 +30,21 @@ QString sqlInList(const QString& aPrefix, const QString& aField, const QString& 
     return QStringLiteral(" %1 (%2 in (%3)) ").arg(aPrefix, aField, items);
 }
 
+// The in-list condition over every row, each written by itemOf; aEmpty when there is no row.
+template <typename ItemOf>
+QString sqlWhereOfRows(int count, const QString& aPrefix, const QString& aField, const QString& aEmpty, ItemOf itemOf)
+{
+    if (count == 0)
+        return aEmpty;
+    QString items;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            items += u',';
+        items += itemOf(i);
+    }
+    return sqlInList(aPrefix, aField, items);
+}
+
 } // namespace
 
 // ---- TIntList ----
@@ -285,29 +300,12 @@ QString TStrIntListOps::CommaTextFromIntList(const QString& aCommaText, const QS
 QString TStrIntListOps::SQLWhere(const QString& aPrefix, const QString& aField, const QString& aEmpty) const
 {
     const TStrings& rows = Rows();
-    if (rows.Count() == 0)
-        return aEmpty;
-    QString items;
-    for (int i = 0; i < rows.Count(); ++i) {
-        if (i > 0)
-            items += u',';
-        items += SQLQuotedStr(rows.Get(i));
-    }
-    return sqlInList(aPrefix, aField, items);
+    return sqlWhereOfRows(rows.Count(), aPrefix, aField, aEmpty, [&rows](int i) { return SQLQuotedStr(rows.Get(i)); });
 }
 
 QString TStrIntListOps::SQLWhereInt(const QString& aPrefix, const QString& aField, const QString& aEmpty) const
 {
-    const TStrings& rows = Rows();
-    if (rows.Count() == 0)
-        return aEmpty;
-    QString items;
-    for (int i = 0; i < rows.Count(); ++i) {
-        if (i > 0)
-            items += u',';
-        items += QString::number(Int(i));
-    }
-    return sqlInList(aPrefix, aField, items);
+    return sqlWhereOfRows(Rows().Count(), aPrefix, aField, aEmpty, [this](int i) { return QString::number(Int(i)); });
 }
 
 // ---- TStrIntList ----
