@@ -12,6 +12,7 @@
 #include "QtTestMain.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
@@ -139,9 +140,10 @@ TEST_F(CertificateChoiceTest, TheWindowListsTheStoreAtStartAndOnTheButton)
     const QStringList storeRows = Rows();
     ASSERT_FALSE(storeRows.isEmpty());
 
-    TwMain w(nullptr, ini);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TwMain window(nullptr, ini);
+    const WindowControls w(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto windowRows = [&w] {
         QStringList rows;
         for (int i = 0; i < w.cmbCer->count(); ++i)

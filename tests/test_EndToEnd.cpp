@@ -28,6 +28,7 @@
 #include "QtTestMain.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
@@ -85,6 +86,7 @@ protected:
 
     void TearDown() override
     {
+        m_controls.reset();
         m_window.reset();
         Clock::SetNowFunction({});
         Clock::SetTickCountFunction({});
@@ -95,14 +97,15 @@ protected:
     void OpenWindow()
     {
         m_window = std::make_unique<TwMain>(nullptr, IniPath());
-        m_window->Servers = {Rnds().AuthBaseUrl(), Rnds().ServicesBaseUrl(), Rnds().CaFile()};
+        m_window->SetServers({Rnds().AuthBaseUrl(), Rnds().ServicesBaseUrl(), Rnds().CaFile()});
+        m_controls = std::make_unique<WindowControls>(*m_window);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     }
 
     void Fill()
     {
-        TwMain& w = *m_window;
+        const WindowControls& w = ui();
         w.cmbCer->SetText(TestCertificates::ClinicLabel());
         w.edtCNES->setText(QStringLiteral("7654321"));
         w.edtRespInfo->setText(QStringLiteral("123 456"));
@@ -122,7 +125,7 @@ protected:
     // The document the window must post for the values Fill typed.
     QString ExpectedBody() const
     {
-        const TwMain& w = *m_window;
+        const WindowControls& w = ui();
         TImmunizationFields f;
         f.Stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
         f.ClinicCode = QStringLiteral("4321");
@@ -141,29 +144,31 @@ protected:
         return BuildImmunizationBody(f);
     }
 
-    void Press() { QTest::mouseClick(m_window->btnAplicar, Qt::LeftButton); }
+    void Press() { QTest::mouseClick(ui().btnAplicar, Qt::LeftButton); }
 
     // The screen as a failed token request must leave it. The first tab stays in front, so that
     // bringing either of the others forward shows.
     void MarkScreen()
     {
-        m_window->memoBody->setPlainText(QStringLiteral("documento anterior"));
-        m_window->memoResp->setPlainText(QStringLiteral("resposta anterior"));
-        m_window->PageControl1->setCurrentWidget(m_window->tabCadastro);
+        ui().memoBody->setPlainText(QStringLiteral("documento anterior"));
+        ui().memoResp->setPlainText(QStringLiteral("resposta anterior"));
+        ui().PageControl1->setCurrentWidget(ui().tabCadastro);
     }
 
     void ExpectScreenUnchanged()
     {
-        EXPECT_EQ(m_window->memoBody->toPlainText(), QStringLiteral("documento anterior"));
-        EXPECT_EQ(m_window->memoResp->toPlainText(), QStringLiteral("resposta anterior"));
-        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabCadastro);
+        EXPECT_EQ(ui().memoBody->toPlainText(), QStringLiteral("documento anterior"));
+        EXPECT_EQ(ui().memoResp->toPlainText(), QStringLiteral("resposta anterior"));
+        EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabCadastro);
     }
 
     QString IniPath() const { return m_dir.filePath(QStringLiteral("CalmoraRNDS.ini")); }
+    const WindowControls& ui() const { return *m_controls; }
     static MockRnds& Rnds() { return MockRnds::Instance(); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<TwMain> m_window;
+    std::unique_ptr<WindowControls> m_controls;
     std::vector<Box> m_boxes;
     std::vector<Box> m_exceptionBoxes;
     TMessageBoxFunc m_previousBox;
@@ -178,8 +183,8 @@ TEST_F(EndToEnd, AnAcceptedDocumentIsShownAndReported)
     EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Atenção"));
     EXPECT_EQ(m_boxes[0].text, Success);
     EXPECT_TRUE(m_exceptionBoxes.empty());
-    EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
-    EXPECT_EQ(m_window->memoResp->toPlainText(),
+    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabResp);
+    EXPECT_EQ(ui().memoResp->toPlainText(),
               memoText(QStringLiteral("Content-Type=application/json; charset=utf-8\r\nContent-Length=54\r\n\r\n"
                                       "{\r\n    \"resourceType\": \"Bundle\",\r\n    \"id\": \"abc\",\r\n"
                                       "    \"type\": \"document\"\r\n}")));
@@ -196,7 +201,7 @@ TEST_F(EndToEnd, AnAcceptedDocumentIsShownAndReported)
     const QString expected = ExpectedBody();
     EXPECT_EQ(QString::fromUtf8(post.body), expected);
     EXPECT_NE(ParseJSONValue(post.body), nullptr);
-    EXPECT_EQ(m_window->memoBody->toPlainText(), memoText(expected));
+    EXPECT_EQ(ui().memoBody->toPlainText(), memoText(expected));
 
     const auto handshakes = Rnds().Auth().Handshakes();
     ASSERT_EQ(handshakes.size(), 1u);
@@ -290,7 +295,7 @@ TEST_F(EndToEnd, TheResponseDecidesTheBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.clear();
-        m_window->PageControl1->setCurrentWidget(m_window->tabCadastro);
+        ui().PageControl1->setCurrentWidget(ui().tabCadastro);
         Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", c.reply);
 
         Press();
@@ -298,8 +303,8 @@ TEST_F(EndToEnd, TheResponseDecidesTheBox)
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].text, c.box);
         EXPECT_EQ(m_boxes[0].caption, c.box == Success ? QStringLiteral("Atenção") : QStringLiteral("Erro."));
-        EXPECT_EQ(m_window->memoResp->toPlainText(), memoText(c.memo));
-        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
+        EXPECT_EQ(ui().memoResp->toPlainText(), memoText(c.memo));
+        EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabResp);
     }
     EXPECT_TRUE(m_exceptionBoxes.empty());
 }
@@ -335,10 +340,10 @@ TEST_F(EndToEnd, FailuresWhileSendingEndInTheErrorBoxAndLeaveTheResponseShown)
         EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Erro."));
         EXPECT_TRUE(m_boxes[0].text.startsWith(Failure + QStringLiteral("\r\n") + c.secondLine))
             << m_boxes[0].text.toStdString();
-        EXPECT_EQ(m_window->memoResp->toPlainText(), QStringLiteral("resposta anterior"));
-        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabCadastro);
+        EXPECT_EQ(ui().memoResp->toPlainText(), QStringLiteral("resposta anterior"));
+        EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabCadastro);
         // The document was made and kept all the same.
-        EXPECT_EQ(m_window->memoBody->toPlainText(), memoText(ExpectedBody()));
+        EXPECT_EQ(ui().memoBody->toPlainText(), memoText(ExpectedBody()));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     EXPECT_TRUE(m_exceptionBoxes.empty());
@@ -372,7 +377,7 @@ TEST_F(EndToEnd, ATokenFailureChangesNothingAndSendsNothing)
         {"untrusted authorisation server", [] { Rnds().Auth().PresentUntrustedCertificate(true); },
          QStringLiteral("SSL certificate problem"), false},
         {"certificate text matching no row",
-         [this] { m_window->cmbCer->SetText(QStringLiteral("Certificado removido")); },
+         [this] { ui().cmbCer->SetText(QStringLiteral("Certificado removido")); },
          QStringLiteral("The server asked for a client certificate and none was given"), false},
     };
     for (const Case& c : cases) {
@@ -401,7 +406,7 @@ TEST_F(EndToEnd, EveryPressAuthenticatesAnewWithTheCertificateThenChosen)
     Press();
     Press();
     // The shared text stands for the first of its two certificates in store order.
-    m_window->cmbCer->SetText(TestCertificates::SharedCommonName().toLower());
+    ui().cmbCer->SetText(TestCertificates::SharedCommonName().toLower());
     Press();
 
     TclCertificateStore store;
@@ -423,7 +428,7 @@ TEST_F(EndToEnd, EveryPressAuthenticatesAnewWithTheCertificateThenChosen)
     EXPECT_EQ(Rnds().Services().Requests().size(), 3u);
     EXPECT_EQ(m_boxes.size(), 3u);
     // The row found stays selected, in its own letter case.
-    EXPECT_EQ(m_window->cmbCer->Text(), TestCertificates::SharedCommonName());
+    EXPECT_EQ(ui().cmbCer->Text(), TestCertificates::SharedCommonName());
 }
 
 TEST_F(EndToEnd, ACompressedTokenReplyIsInflated)
@@ -443,8 +448,8 @@ TEST_F(EndToEnd, TheWindowTakesInputWhileTheTokenIsAwaitedButStartsNoSecondActio
     Rnds().Auth().SetReply("GET", "/api/token", reply);
     QString typedWhileWaiting;
     QTimer::singleShot(150, m_window.get(), [this, &typedWhileWaiting] {
-        QTest::keyClicks(m_window->edtCNES, QStringLiteral("9"));
-        typedWhileWaiting = m_window->edtCNES->text();
+        QTest::keyClicks(ui().edtCNES, QStringLiteral("9"));
+        typedWhileWaiting = ui().edtCNES->text();
         Press();
     });
 
@@ -476,6 +481,7 @@ TEST_F(EndToEnd, ClosingWhileTheTokenIsAwaitedEndsTheActionAndSavesTheFields)
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(Rnds().Services().Requests().empty());
 
+    m_controls.reset();
     m_window.reset();
     QSettings ini(IniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.value(QStringLiteral("RNDS/edtCNES")).toString(), QStringLiteral("7654321"));
