@@ -116,8 +116,8 @@ TEST_F(CertificateChoiceTest, TheHandOverTakesTheFirstRowEqualIgnoringCase)
         if (c.expectedRow < 0) {
             EXPECT_EQ(chosen, nullptr);
             EXPECT_EQ(m_combo.ItemIndex(), -1);
-            // The lookup that found nothing leaves the combo without a row, and so without a text.
-            EXPECT_EQ(m_combo.Text(), QString());
+            // The lookup that found nothing leaves the user's choice as it was.
+            EXPECT_EQ(m_combo.Text(), c.text);
             continue;
         }
         ASSERT_NE(chosen, nullptr);

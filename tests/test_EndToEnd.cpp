@@ -488,4 +488,26 @@ TEST_F(EndToEnd, ClosingWhileTheTokenIsAwaitedEndsTheActionAndSavesTheFields)
     EXPECT_EQ(ini.value(QStringLiteral("RNDS/cmbCer")).toString(), TestCertificates::ClinicLabel());
 }
 
+// A choice whose certificate is not in the store (being imported again, say) hands nothing over
+// and the action fails, but the choice stays in the combo and is saved on close.
+TEST_F(EndToEnd, AChoiceMatchingNoCertificateFailsButIsKept)
+{
+    const QString choice = QStringLiteral("Clínica Exemplo (reimportando)");
+    ui().cmbCer->SetText(choice);
+
+    Press();
+
+    ASSERT_EQ(m_exceptionBoxes.size(), 1u);
+    EXPECT_TRUE(m_exceptionBoxes[0].text.startsWith(
+        QStringLiteral("The server asked for a client certificate and none was given")))
+        << m_exceptionBoxes[0].text.toStdString();
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+    EXPECT_EQ(ui().cmbCer->Text(), choice);
+
+    m_controls.reset();
+    m_window.reset();
+    QSettings ini(IniPath(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("RNDS/cmbCer")).toString(), choice);
+}
+
 } // namespace
