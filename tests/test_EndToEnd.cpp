@@ -376,8 +376,7 @@ TEST_F(EndToEnd, ATokenFailureChangesNothingAndSendsNothing)
          QStringLiteral("HTTP/1.1 500 Internal Server Error."), true},
         {"untrusted authorisation server", [] { Rnds().Auth().PresentUntrustedCertificate(true); },
          QStringLiteral("SSL certificate problem"), false},
-        {"certificate text matching no row",
-         [this] { ui().cmbCer->SetText(QStringLiteral("Certificado removido")); },
+        {"certificate text matching no row", [this] { ui().cmbCer->SetText(QStringLiteral("Certificado removido")); },
          QStringLiteral("The server asked for a client certificate and none was given"), false},
     };
     for (const Case& c : cases) {
@@ -508,6 +507,48 @@ TEST_F(EndToEnd, AChoiceMatchingNoCertificateFailsButIsKept)
     m_window.reset();
     QSettings ini(IniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.value(QStringLiteral("RNDS/cmbCer")).toString(), choice);
+}
+
+// The submission follows the services server's redirects, five at the most; the document goes
+// along with each.
+TEST_F(EndToEnd, TheSubmissionFollowsAtMostFiveRedirects)
+{
+    struct Case
+    {
+        int redirects;
+        QString box;
+    };
+    const Case cases[] = {
+        {5, Success},
+        {6, Failure + QStringLiteral("\r\nErro: REST request failed: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirects);
+        Rnds().Reset();
+        m_boxes.clear();
+        // /api/fhir/r4/Bundle -> /api/r1 -> ... -> /api/r<redirects>, which answers 201.
+        for (int i = 0; i < c.redirects; ++i) {
+            MockTlsServer::Reply redirect;
+            redirect.status = 307;
+            redirect.reason = "Temporary Redirect";
+            redirect.headers = {{"Location", "/api/r" + QByteArray::number(i + 1)}, {"Content-Length", "0"}};
+            Rnds().Services().SetReply(
+                "POST", i == 0 ? QByteArray("/api/fhir/r4/Bundle") : "/api/r" + QByteArray::number(i), redirect);
+        }
+        Rnds().Services().SetReply("POST", "/api/r" + QByteArray::number(c.redirects),
+                                   MockRnds::JsonReply(201, "Created", "{}"));
+
+        Press();
+
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes[0].text.startsWith(c.box)) << m_boxes[0].text.toStdString();
+        // The first request and the five redirects followed, each with the document.
+        const auto posts = Rnds().Services().Requests();
+        ASSERT_EQ(posts.size(), 6u);
+        for (const auto& post : posts)
+            EXPECT_EQ(QString::fromUtf8(post.body), ExpectedBody());
+        EXPECT_EQ(posts.back().target, "/api/r5");
+    }
 }
 
 } // namespace
