@@ -1,5 +1,7 @@
 #include "DoseSubmission.h"
 
+#include <algorithm>
+
 #include <QScopeGuard>
 
 #include "DoseSubmissionView.h"
@@ -47,8 +49,11 @@ QString ResponseDisplayText(const QStringList& headerLines, const QString& conte
     for (const QString& line : headerLines)
         text += line + QStringLiteral("\r\n");
     text += QStringLiteral("\r\n");
-    if (const std::unique_ptr<TJSONValue> json = ParseJSONValue(content))
-        text += json->Format(4);
+    // Four blanks per level can make a tiny reply of deep nesting into billions of characters;
+    // past the bound it is shown as received, and the long text is never built.
+    const qsizetype bound = std::max(MaxReformattedBodyLength, content.size());
+    if (const std::optional<QString> formatted = FormatJSONText(content, 4, bound))
+        text += *formatted;
     else
         text += content;
     return text;

@@ -21,9 +21,13 @@ QString AuthenticationFailedMessage();
 // or it holds a control character (it would end the header it is sent in).
 std::optional<QString> AccessTokenFromReply(const QString& reply);
 
+// The longest body, in characters, that is shown re-indented; a body as long as that or longer
+// is shown re-indented only when that makes it no longer.
+inline constexpr qsizetype MaxReformattedBodyLength = 8 * 1024 * 1024;
+
 // What "Dados Recebidos" shows of a response: each header line followed by CR LF, one more
-// CR LF, then the body, written again with four blanks per level when it is JSON, else as
-// received.
+// CR LF, then the body, written again with four blanks per level when it is JSON and that text
+// stays within the bound above, else as received.
 QString ResponseDisplayText(const QStringList& headerLines, const QString& content);
 
 // The action behind "Gerar Evidência" once the fields have passed their checks: the token, the

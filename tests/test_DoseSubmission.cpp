@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -106,6 +108,62 @@ TEST(ResponseDisplayText, HeadersThenAnEmptyLineThenTheBody)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResponseDisplayText(c.headers, c.content), c.expected);
     }
+}
+
+// Four blanks per level turn deep nesting into a text far longer than the reply. Past 8 MiB
+// characters (or the reply's own length, when that is more) the body is shown as received.
+TEST(ResponseDisplayText, TheReindentedBodyIsBoundedAndTheRawOneShownBeyond)
+{
+    const qsizetype bound = 8 * 1024 * 1024;
+    const auto padded = [](qsizetype length) {
+        return QStringLiteral("[\"") + QString(length, u'x') + QStringLiteral("\"]");
+    };
+    const auto reindented = [](qsizetype length) {
+        return QStringLiteral("[\r\n    \"") + QString(length, u'x') + QStringLiteral("\"\r\n]");
+    };
+    QString blanks = QString(bound + 10, u' ');
+    blanks.prepend(u'[');
+    blanks.append(QStringLiteral("1]"));
+    struct Case
+    {
+        const char* name;
+        QString content;
+        QString shown;
+    };
+    const Case cases[] = {
+        // ["xx...x"] is written again 8 characters longer than it is.
+        {"exactly at the bound", padded(bound - 12), reindented(bound - 12)},
+        {"one past the bound", padded(bound - 11), padded(bound - 11)},
+        {"longer than the bound, shorter once written again", blanks, QStringLiteral("[\r\n    1\r\n]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = ResponseDisplayText({}, c.content);
+        ASSERT_EQ(shown.size(), 2 + c.shown.size());
+        EXPECT_TRUE(shown == QStringLiteral("\r\n") + c.shown);
+    }
+}
+
+// 100,000 zeros inside 500 arrays: 200 KB of reply, 238 bytes compressed, and 201 million
+// characters once re-indented. It shows as received, without the long text ever being built.
+TEST(ResponseDisplayText, DeepNestingIsShownAsReceivedWithoutGrowingMemory)
+{
+    QString content(500, u'[');
+    content.reserve(201000);
+    for (int i = 0; i < 100000; ++i)
+        content += i ? QStringLiteral(",0") : QStringLiteral("0");
+    content += QString(500, u']');
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+
+    const QString shown = ResponseDisplayText({QStringLiteral("Content-Encoding=gzip")}, content);
+
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(shown == QStringLiteral("Content-Encoding=gzip\r\n\r\n") + content);
+    // The peak resident set (KiB) grows by little more than the reply's text, far from the
+    // 400 MB the re-indented text alone would take.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
 }
 
 // The real window, filled with values that pass every check.
