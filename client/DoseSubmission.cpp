@@ -34,9 +34,9 @@ QString AuthenticationFailedMessage()
 
 std::optional<QString> AccessTokenFromReply(const QString& reply)
 {
-    const std::unique_ptr<TJSONValue> parsed = ParseJSONValue(reply);
+    // Read straight from the text: a reply of many values costs no tree of them.
     QString token;
-    if (!parsed || !parsed->TryGetValue(QStringLiteral("access_token"), token))
+    if (!TryGetJSONMemberText(reply, QStringLiteral("access_token"), token))
         return std::nullopt;
     if (token.isEmpty() || holdsControlCharacter(token))
         return std::nullopt;

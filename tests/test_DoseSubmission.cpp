@@ -70,11 +70,33 @@ TEST(AccessTokenFromReply, ReadsTheMemberAsTextAndRefusesWhatCannotBeSent)
         {R"({"access_token":"a\u0000b"})", std::nullopt},
         {R"({"access_token":"a\u007fb"})", std::nullopt},
         {R"({"access_token":"a\u0085b"})", std::nullopt},
+        {R"({"access_token":{"x":1},"access_token":"b"})", std::nullopt},
+        {R"({"dados":{"access_token":"interno"}})", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(AccessTokenFromReply(QString::fromUtf8(c.reply)), c.expected);
     }
+}
+
+// A token reply of millions of values is read without a tree of them.
+TEST(AccessTokenFromReply, AHugeReplyCostsLittleMoreThanItsText)
+{
+    QString reply = QStringLiteral("{\"lixo\":[");
+    reply.reserve(16 * 1024 * 1024 + 64);
+    while (reply.size() < 16 * 1024 * 1024)
+        reply += QStringLiteral("0,");
+    reply += QStringLiteral("0],\"access_token\":\"tok\"}");
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+
+    EXPECT_EQ(AccessTokenFromReply(reply), QStringLiteral("tok"));
+
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // KiB: the reply's UTF-8 copy (16 MiB) and some room, where a tree of its 8 million values
+    // takes hundreds of megabytes.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
 }
 
 TEST(AuthenticationFailedMessage, IsTheTwoLinesWithABlankLineBetween)

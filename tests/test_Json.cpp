@@ -172,10 +172,15 @@ TEST(Json, MemberReadAsText)
         {u"z", true, u""},      {u"e", true, u""},       {u"o", false, u"kept"}, {u"a", false, u"kept"},
         {u"gone", false, u"kept"},
     };
+    const QString replyText = reply->ToString();
     for (const Case& c : cases) {
         SCOPED_TRACE(S(c.name).toStdString());
         QString text = S(u"kept");
         EXPECT_EQ(reply->TryGetValue(S(c.name), text), c.found);
+        EXPECT_EQ(text, S(c.text));
+        // The same read straight from the text.
+        text = S(u"kept");
+        EXPECT_EQ(TryGetJSONMemberText(replyText, S(c.name), text), c.found);
         EXPECT_EQ(text, S(c.text));
     }
     for (const char16_t* notObject : {u"[{\"s\":\"abc\"}]", u"\"s\"", u"7"}) {
@@ -184,6 +189,27 @@ TEST(Json, MemberReadAsText)
         ASSERT_NE(value, nullptr);
         QString text;
         EXPECT_FALSE(value->TryGetValue(S(u"s"), text));
+        EXPECT_FALSE(TryGetJSONMemberText(S(notObject), S(u"s"), text));
+    }
+    // Only the first member of the name counts, only at the top, and only in JSON.
+    const struct
+    {
+        const char16_t* json;
+        bool found;
+        const char16_t* text;
+    } members[] = {
+        {u"{\"s\":\"a\",\"s\":\"b\"}", true, u"a"},
+        {u"{\"s\":{},\"s\":\"b\"}", false, u""},
+        {u"{\"o\":{\"s\":\"inner\"},\"t\":[{\"s\":1}]}", false, u""},
+        {u"{\"o\":{\"s\":\"inner\"},\"s\":\"outer\"}", true, u"outer"},
+        {u"{\"s\":\"a\",}", false, u""},
+        {u"{\"s\":\"a\"} x", false, u""},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(S(m.json).toStdString());
+        QString text;
+        EXPECT_EQ(TryGetJSONMemberText(S(m.json), S(u"s"), text), m.found);
+        EXPECT_EQ(text, S(m.text));
     }
 }
 

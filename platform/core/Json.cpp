@@ -622,6 +622,72 @@ private:
     std::vector<bool> m_inObject;
 };
 
+// Follows the reader for the first top-level member of one name and takes its value as text.
+class MemberFinder
+{
+public:
+    explicit MemberFinder(const QString& name)
+        : m_name(name)
+    {
+    }
+
+    bool found = false;
+    bool isText = false;
+    QString text;
+
+    bool Null() { return scalar(QString()); }
+    bool Bool(bool b) { return scalar(b ? QStringLiteral("true") : QStringLiteral("false")); }
+    bool Number(const char* value, std::size_t length)
+    {
+        return scalar(QString::fromLatin1(value, static_cast<qsizetype>(length)));
+    }
+    bool String(QString&& value) { return scalar(std::move(value)); }
+    bool Key(QString&& name)
+    {
+        m_atMember = m_depth == 1 && m_rootIsObject && !found && name == m_name;
+        return true;
+    }
+    bool StartObject() { return open(true); }
+    bool EndObject() { return close(); }
+    bool StartArray() { return open(false); }
+    bool EndArray() { return close(); }
+
+private:
+    bool scalar(QString value)
+    {
+        if (m_atMember) {
+            found = isText = true;
+            text = std::move(value);
+            m_atMember = false;
+        }
+        return true;
+    }
+
+    bool open(bool object)
+    {
+        if (m_depth == 0)
+            m_rootIsObject = object;
+        // A member that is an object or an array has no text.
+        if (m_atMember) {
+            found = true;
+            m_atMember = false;
+        }
+        ++m_depth;
+        return true;
+    }
+
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
+
+    const QString& m_name;
+    int m_depth = 0;
+    bool m_rootIsObject = false;
+    bool m_atMember = false;
+};
+
 std::unique_ptr<TJSONValue> parseUtf8(const char* data, std::size_t size)
 {
     try {
@@ -908,6 +974,21 @@ std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text)
 std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray& utf8)
 {
     return parseUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+bool TryGetJSONMemberText(const QString& Text, const QString& Name, QString& Value)
+{
+    try {
+        const QByteArray utf8 = Text.toUtf8();
+        MemberFinder finder(Name);
+        Reader<MemberFinder> reader(utf8.constData(), static_cast<std::size_t>(utf8.size()), finder);
+        if (!reader.Parse() || !finder.isText)
+            return false;
+        Value = std::move(finder.text);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::optional<QString> FormatJSONText(const QString& text, int Indentation, qsizetype MaxLength)

@@ -198,6 +198,10 @@ std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text);
 // The same for UTF-8 bytes; bytes that are no UTF-8 give nullptr.
 std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray& utf8);
 
+// The member Name of the JSON object Text read as text, as TryGetValue reads it from the parsed
+// value, but straight from the text, without a tree: the first member of that name counts.
+bool TryGetJSONMemberText(const QString& Text, const QString& Name, QString& Value);
+
 // JSON text written again as Format(Indentation) writes its value, straight from the text,
 // without a tree. Nothing when the text is no JSON, or when the written text would be longer
 // than MaxLength characters: it stops there, so no more than that is ever built.
