@@ -635,11 +635,12 @@ public:
     bool isText = false;
     QString text;
 
-    bool Null() { return scalar(QString()); }
-    bool Bool(bool b) { return scalar(b ? QStringLiteral("true") : QStringLiteral("false")); }
+    bool Null() { return !m_atMember || scalar(QString()); }
+    bool Bool(bool b) { return !m_atMember || scalar(b ? QStringLiteral("true") : QStringLiteral("false")); }
+    // Only the member's own value becomes a text; every other number costs nothing.
     bool Number(const char* value, std::size_t length)
     {
-        return scalar(QString::fromLatin1(value, static_cast<qsizetype>(length)));
+        return !m_atMember || scalar(QString::fromLatin1(value, static_cast<qsizetype>(length)));
     }
     bool String(QString&& value) { return scalar(std::move(value)); }
     bool Key(QString&& name)
