@@ -370,10 +370,10 @@ TEST_F(EndToEnd, ATokenFailureChangesNothingAndSendsNothing)
          [] { Rnds().Auth().SetReply("GET", "/api/token", MockRnds::JsonReply(500, "Internal Server Error", "{}")); },
          QStringLiteral("HTTP/1.1 500 Internal Server Error."), true},
         {"untrusted authorisation server", [] { Rnds().Auth().PresentUntrustedCertificate(true); },
-         QStringLiteral("SSL certificate problem"), false},
+         QStringLiteral("O certificado do servidor não é de confiança."), false},
         {"certificate text matching no row",
          [this] { m_window->cmbCer->SetText(QStringLiteral("Certificado removido")); },
-         QStringLiteral("The server asked for a client certificate and none was given"), false},
+         QStringLiteral("O servidor exige um certificado digital e nenhum foi apresentado."), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

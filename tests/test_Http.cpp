@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "HttpTransfer.h"
 #include "MockRnds.h"
 #include "NetExceptions.h"
 #include "QtPrinters.h"
@@ -152,9 +153,7 @@ TEST_F(TokenRequestTest, NoCertificateHandedOverEndsTheRequestReadably)
         m_http.Get(TokenUrl());
         FAIL() << "no error";
     } catch (const EclSocketError& e) {
-        EXPECT_TRUE(
-            e.Message().startsWith(QStringLiteral("The server asked for a client certificate and none was given")))
-            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("exige um certificado digital"))) << e.Message().toStdString();
     }
     EXPECT_EQ(m_handOvers, 1);
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
@@ -673,6 +672,69 @@ TEST_F(RestTest, RedirectsAreFollowedUpToFive)
     services.SetReply("POST", "/api/r5", redirect("/api/r6"));
     services.SetReply("POST", "/api/r6", MockRnds::JsonReply(201, "Created", "{}"));
     EXPECT_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")), ERESTException);
+}
+
+TEST_F(RestTest, AFoldedReplyAfterAnEarlierSubmissionIsReadSafely)
+{
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
+                               MockRnds::JsonReply(201, "Created", R"({"id":"primeiro"})"));
+    Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+    ASSERT_EQ(m_response.StatusCode(), 201);
+
+    MockTlsServer::Reply folded;
+    folded.rawHead = "HTTP/1.1 201 Created\r\n X-Folded: continued\r\nContent-Type: application/json\r\n"
+                     "Content-Length: 17\r\n\r\n";
+    folded.body = R"({"id":"segundo"})";
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", folded);
+    // A folded line with no header before it is malformed: the reply is refused, clearly, and
+    // nothing of the first reply's headers is read in its place.
+    try {
+        Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+        ADD_FAILURE() << "no error";
+    } catch (const ERESTException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("cabeçalhos malformados"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Rnds().Services().Requests().size(), 2u);
+
+    // The next submission is not affected.
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
+                               MockRnds::JsonReply(201, "Created", R"({"id":"terceiro"})"));
+    Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+    EXPECT_EQ(m_response.Content(), QStringLiteral(R"({"id":"terceiro"})"));
+}
+
+// An option that libcurl refuses must stop the request: sent without it, it would go out with
+// weaker TLS or to a protocol never meant.
+TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
+{
+    const CURLoption options[] = {CURLOPT_SSLVERSION, CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST,
+                                  CURLOPT_PROTOCOLS_STR, CURLOPT_CAINFO, CURLOPT_CONNECTTIMEOUT_MS};
+    const char* names[] = {"CURLOPT_SSLVERSION",    "CURLOPT_SSL_VERIFYPEER", "CURLOPT_SSL_VERIFYHOST",
+                           "CURLOPT_PROTOCOLS_STR", "CURLOPT_CAINFO",         "CURLOPT_CONNECTTIMEOUT_MS"};
+    TclHttp http;
+    http.CAFile = Rnds().CaFile();
+    for (std::size_t i = 0; i < std::size(options); ++i) {
+        SCOPED_TRACE(names[i]);
+        const net::HttpTransfer::ScopedOptionRefusal refusal(options[i]);
+        try {
+            Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+            ADD_FAILURE() << "no error";
+        } catch (const ERESTException& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("REST request failed: ")));
+            EXPECT_TRUE(e.Message().contains(QLatin1StringView(names[i]))) << e.Message().toStdString();
+        }
+        try {
+            http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token"));
+            ADD_FAILURE() << "no error";
+        } catch (const EclSocketError& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1StringView(names[i]))) << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(Rnds().Services().Handshakes().empty());
+    EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
+    // Nothing is left behind: the next request goes out in full.
+    EXPECT_NO_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")));
+    EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
 }
 
 TEST_F(RestTest, TheBaseAddressIsJoinedWithOneSlash)

@@ -234,31 +234,4 @@ QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
     return utf8(body);
 }
 
-QString TransferErrorText(const HttpReply& reply, CURLcode code, const char* errorBuffer)
-{
-    if (reply.tooLarge)
-        return QStringLiteral("The response is too large");
-    if (errorBuffer && *errorBuffer) {
-        QString text = QString::fromUtf8(errorBuffer).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return QString::fromUtf8(curl_easy_strerror(code));
-}
-
-void ApplySecureTransport(CURL* curl, const QByteArray& caFile)
-{
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-}
-
 } // namespace net

@@ -61,12 +61,4 @@ bool IsTextualContentType(const QByteArray& contentType);
 // charset is unknown.
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
 
-// The message for a failed transfer: that the response was too large when it was cut off for
-// that, else curl's own.
-QString TransferErrorText(const HttpReply& reply, CURLcode code, const char* errorBuffer);
-
-// Options every HTTPS transfer of the program uses: the server certificate is verified against
-// the system's CA store (or the given CA file) and its host name, with TLS 1.2 or newer.
-void ApplySecureTransport(CURL* curl, const QByteArray& caFile);
-
 } // namespace net

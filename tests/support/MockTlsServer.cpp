@@ -332,6 +332,8 @@ bool MockTlsServer::answer(SSL* ssl, const Request& request)
             head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     }
     head += "\r\n";
+    if (!reply.rawHead.isEmpty())
+        head = reply.rawHead;
     if (!writeAll(ssl, head + body))
         return false;
     const bool closeRequested = request.HeaderValue("Connection").compare("close", Qt::CaseInsensitive) == 0;

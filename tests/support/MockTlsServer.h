@@ -33,6 +33,9 @@ public:
         // Sends exactly the headers above (none added, not even a length) and closes the
         // connection after the body.
         bool bareHeaders = false;
+        // When set, sent as it is in place of the status line and headers (it ends with the empty
+        // line); the body follows.
+        QByteArray rawHead;
         // Closes the connection instead of answering.
         bool hangUp = false;
         // Waits this long before answering.
