@@ -535,6 +535,60 @@ TEST_F(RestTest, TheResponseIsFilledAsReceived)
     }
 }
 
+// The status is curl's reading of the final response; the header lines are that response's.
+TEST_F(RestTest, TheStatusAndHeadersAreThoseOfTheFinalResponse)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray head;
+        int status;
+        QString statusLine;
+        QStringList headers;
+    };
+    const Case cases[] = {
+        {"a header named like a version",
+         "HTTP/1.1 201 Created\r\nX-A: 1\r\nHTTP/2-Settings: x\r\nX-B: 2\r\nContent-Length: 2\r\n\r\n",
+         201,
+         QStringLiteral("HTTP/1.1 201 Created"),
+         {QStringLiteral("X-A=1"), QStringLiteral("HTTP/2-Settings=x"), QStringLiteral("X-B=2"),
+          QStringLiteral("Content-Length=2")}},
+        {"two blanks before the code",
+         "HTTP/1.1  201 Created\r\nContent-Length: 2\r\n\r\n",
+         201,
+         QStringLiteral("HTTP/1.1 201 Created"),
+         {QStringLiteral("Content-Length=2")}},
+        {"two blanks before a server error",
+         "HTTP/1.1  503  Service Unavailable\r\nContent-Length: 2\r\n\r\n",
+         503,
+         QStringLiteral("HTTP/1.1 503 Service Unavailable"),
+         {QStringLiteral("Content-Length=2")}},
+        {"an interim response first",
+         "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\nHTTP/1.1 201 Created\r\nX-Final: 1\r\n"
+         "Content-Length: 2\r\n\r\n",
+         201,
+         QStringLiteral("HTTP/1.1 201 Created"),
+         {QStringLiteral("X-Final=1"), QStringLiteral("Content-Length=2")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MockTlsServer::Reply reply;
+        reply.rawHead = c.head;
+        reply.body = "{}";
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+        try {
+            Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+            EXPECT_LT(c.status, 500);
+        } catch (const ERequestError& e) {
+            EXPECT_EQ(e.Message(), c.statusLine);
+        }
+        EXPECT_EQ(m_response.StatusCode(), c.status);
+        EXPECT_EQ(m_response.StatusLine(), c.statusLine);
+        EXPECT_EQ(m_response.Headers(), c.headers);
+        EXPECT_EQ(m_response.Content(), QStringLiteral("{}"));
+    }
+}
+
 TEST_F(RestTest, AServerErrorFillsTheResponseThenRaisesTheStatusLine)
 {
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
@@ -578,7 +632,7 @@ TEST_F(RestTest, AnOversizedResponseIsCutOff)
 }
 
 // The collecting callbacks themselves: all is taken up to the limit, nothing beyond it, and a
-// new status line (a redirect's final response) starts the header count again.
+// new header block (the final response after an interim one) starts the header count again.
 TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
 {
     net::HttpReply reply;
@@ -593,6 +647,7 @@ TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
 
     net::HttpReply headers;
     QByteArray status = "HTTP/1.1 302 Found\r\n";
+    QByteArray blank = "\r\n";
     QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
     const std::size_t fitting = std::size_t(net::MaxHeaderSize - status.size()) / std::size_t(line.size());
     for (int round = 0; round < 2; ++round) {
@@ -602,6 +657,9 @@ TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
         for (std::size_t i = 0; i < fitting; ++i)
             ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), std::size_t(line.size()));
         EXPECT_FALSE(headers.tooLarge);
+        if (round == 0) {
+            ASSERT_EQ(net::CollectHeader(blank.data(), 1, 2, &headers), 2u);
+        }
     }
     EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
     EXPECT_TRUE(headers.tooLarge);

@@ -121,18 +121,36 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size)
     QByteArray line(data, static_cast<qsizetype>(size));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    if (line.isEmpty())
+    if (line.isEmpty()) {
+        inHeaderBlock = false;
         return;
-    if (line.startsWith("HTTP/")) {
-        Reset();
-        statusLine = line;
-        const QList<QByteArray> parts = line.split(' ');
-        version = parts.value(0);
-        statusCode = parts.value(1).toInt();
-        const qsizetype reasonStart = line.indexOf(' ', line.indexOf(' ') + 1);
-        if (reasonStart > 0)
-            reasonPhrase = line.mid(reasonStart + 1).trimmed();
-        return;
+    }
+    if (!inHeaderBlock) {
+        inHeaderBlock = true;
+        if (body.isEmpty()) {
+            // Whatever its text, a block's first line is its status line: "HTTP/" at the start
+            // of a later line is just a header's name.
+            headers.clear();
+            headerSize = 0;
+            statusLine = line;
+            const auto blank = [&line](qsizetype from) {
+                while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+                    ++from;
+                return from;
+            };
+            const auto word = [&line](qsizetype from) {
+                while (from < line.size() && line[from] != ' ' && line[from] != '\t')
+                    ++from;
+                return from;
+            };
+            const qsizetype versionEnd = word(0);
+            version = line.left(versionEnd);
+            const qsizetype codeStart = blank(versionEnd);
+            const qsizetype codeEnd = word(codeStart);
+            statusCode = line.mid(codeStart, codeEnd - codeStart).toInt();
+            reasonPhrase = line.mid(blank(codeEnd)).trimmed();
+            return;
+        }
     }
     if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.empty()) {
         // An obsolete folded line continues the previous header.

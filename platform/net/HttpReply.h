@@ -29,6 +29,8 @@ struct HttpReply
     // The header bytes of the response so far, and whether it outgrew the limits above.
     qsizetype headerSize = 0;
     bool tooLarge = false;
+    // Whether a header block has begun and its empty line not yet come.
+    bool inHeaderBlock = false;
 
     void Reset() { *this = HttpReply(); }
 
@@ -39,8 +41,10 @@ struct HttpReply
     // The status line in the form "HTTP/1.1 503 Service Unavailable".
     QString StatusLineText() const;
 
-    // Takes one line from curl's header callback. A status line starts the headers anew, so
-    // interim responses (100 Continue) and followed redirects leave only the final response.
+    // Takes one line from curl's header callback. The first line of each header block is its
+    // status line and starts the headers anew, so interim responses (100 Continue) leave only
+    // the final response; lines after the body (trailers) are added to it. The status code read
+    // here is provisional: curl's own reading is the one that counts.
     void AddHeaderLine(const char* data, std::size_t size);
 };
 
