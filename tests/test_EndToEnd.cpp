@@ -304,6 +304,31 @@ TEST_F(EndToEnd, TheResponseDecidesTheBox)
     EXPECT_TRUE(m_exceptionBoxes.empty());
 }
 
+TEST_F(EndToEnd, ARedirectToAnotherServerIsShownWithTheErrorBoxAndTheTokenStaysHome)
+{
+    const QByteArray elsewhere = Rnds().AuthBaseUrl().toUtf8() + "destino";
+    MockTlsServer::Reply redirect;
+    redirect.status = 307;
+    redirect.reason = "Temporary Redirect";
+    redirect.headers = {{"Location", elsewhere}};
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", redirect);
+    Rnds().Auth().SetReply("POST", "/api/destino", MockRnds::JsonReply(201, "Created", "{}"));
+
+    Press();
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, Failure);
+    EXPECT_EQ(m_window->memoResp->toPlainText(),
+              memoText(QStringLiteral("Location=") + QString::fromUtf8(elsewhere) +
+                       QStringLiteral("\r\nContent-Length=0\r\n\r\n")));
+    EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
+    // Only the token request reached the other server.
+    const auto requests = Rnds().Auth().Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/api/token");
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+}
+
 TEST_F(EndToEnd, FailuresWhileSendingEndInTheErrorBoxAndLeaveTheResponseShown)
 {
     struct Case

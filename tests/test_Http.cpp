@@ -795,6 +795,70 @@ TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
     EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
 }
 
+TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)
+{
+    struct Case
+    {
+        int status;
+        QByteArray reason;
+        bool absolute;
+    };
+    const Case cases[] = {
+        {301, "Moved Permanently", false}, {302, "Found", true},         {303, "See Other", false},
+        {307, "Temporary Redirect", true}, {308, "Permanent Redirect", false},
+    };
+    const QByteArray document = R"({"resourceType":"Bundle","type":"document"})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Rnds().Reset();
+        MockTlsServer::Reply redirect;
+        redirect.status = c.status;
+        redirect.reason = c.reason;
+        const QByteArray path = "/api/destino";
+        redirect.headers = {{"Location", c.absolute ? Rnds().ServicesBaseUrl().toUtf8() + "destino" : path}};
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", redirect);
+        Rnds().Services().SetReply("POST", path, MockRnds::JsonReply(201, "Created", R"({"id":"1"})"));
+        Rnds().Services().SetReply("GET", path, MockRnds::JsonReply(200, "OK", R"({"login":true})"));
+
+        Post(QStringLiteral("tok"), QStringLiteral("1"), QString::fromUtf8(document));
+
+        EXPECT_EQ(m_response.StatusCode(), 201);
+        const auto requests = Rnds().Services().Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].method, "POST");
+        EXPECT_EQ(requests[1].target, path);
+        EXPECT_EQ(requests[1].body, document);
+        EXPECT_EQ(requests[1].HeaderValue("Content-Type"), "application/json+fhir");
+        EXPECT_EQ(requests[1].HeaderValue("X-Authorization-Server"), "Bearer tok");
+    }
+}
+
+// The token goes only to the services server: a redirect elsewhere is not followed, and it is
+// the response.
+TEST_F(RestTest, ARedirectToAnotherServerIsTheResponse)
+{
+    const QString elsewhere = Rnds().AuthBaseUrl() + QStringLiteral("destino");
+    const QString otherScheme = QStringLiteral("http://127.0.0.1:%1/api/destino").arg(Rnds().Services().Port());
+    for (const QString& location : {elsewhere, otherScheme}) {
+        SCOPED_TRACE(location.toStdString());
+        Rnds().Reset();
+        MockTlsServer::Reply redirect;
+        redirect.status = 307;
+        redirect.reason = "Temporary Redirect";
+        redirect.headers = {{"Location", location.toUtf8()}};
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", redirect);
+        Rnds().Auth().SetReply("POST", "/api/destino", MockRnds::JsonReply(201, "Created", "{}"));
+
+        EXPECT_NO_THROW(Post(QStringLiteral("tok"), QStringLiteral("1"), QStringLiteral("{}")));
+
+        EXPECT_EQ(m_response.StatusCode(), 307);
+        EXPECT_EQ(m_response.HeaderValue(QStringLiteral("Location")), location);
+        EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+        EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
+        EXPECT_TRUE(Rnds().Auth().Requests().empty());
+    }
+}
+
 TEST_F(RestTest, TheBaseAddressIsJoinedWithOneSlash)
 {
     for (const QString& base : {Rnds().ServicesBaseUrl(), Rnds().ServicesBaseUrl().chopped(1)}) {
