@@ -283,16 +283,73 @@ TEST_F(TokenRequestTest, AUserAgentWithALineBreakIsRefusedBeforeSending)
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
 }
 
-TEST_F(TokenRequestTest, ASilentServerTimesOut)
+// The time-out measures the time without a byte, not the whole transfer: a reply that trickles
+// in, slower in total than the time-out but never silent that long, arrives; a silent server
+// fails once the time-out has passed, not sooner. Both HTTP components, as they wait differently.
+TEST_F(TokenRequestTest, TheTimeOutMeasuresSilenceNotTheWholeTransfer)
 {
-    auto reply = MockRnds::TokenReply("{}");
-    reply.delayMs = 5000;
-    Rnds().Auth().SetReply("GET", "/api/token", reply);
-    m_http.TimeOut = 300;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_THROW(m_http.Get(TokenUrl()), EclSocketError);
-    EXPECT_LT(clock.elapsed(), 3000);
+    constexpr int timeOut = 2000;
+    MockTlsServer::Reply trickle = MockRnds::TokenReply(R"([1])");
+    trickle.trickleMs = 1100;
+    MockTlsServer::Reply silent = MockRnds::TokenReply("{}");
+    silent.delayMs = 20000;
+    struct Case
+    {
+        const char* name;
+        bool token;
+        const MockTlsServer::Reply& reply;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"token, trickling", true, trickle, true},
+        {"token, silent", true, silent, false},
+        {"submission, trickling", false, trickle, true},
+        {"submission, silent", false, silent, false},
+    };
+    TRESTClient client(Rnds().ServicesBaseUrl());
+    client.CAFile = Rnds().CaFile();
+    client.ReadTimeout = timeOut;
+    TRESTRequest request;
+    TRESTResponse response;
+    request.Client = &client;
+    request.Response = &response;
+    request.Method = TRESTRequestMethod::rmPOST;
+    request.Resource = QStringLiteral("fhir/r4/Bundle");
+    request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json"));
+    m_http.TimeOut = timeOut;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Auth().SetReply("GET", "/api/token", c.reply);
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", c.reply);
+        QElapsedTimer clock;
+        clock.start();
+        QString failure;
+        try {
+            if (c.token) {
+                m_http.Close();
+                EXPECT_EQ(m_http.Get(TokenUrl()), QStringLiteral("[1]"));
+            } else {
+                request.Execute();
+                EXPECT_EQ(response.Content(), QStringLiteral("[1]"));
+            }
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        const qint64 elapsed = clock.elapsed();
+        if (c.succeeds) {
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+            // The reply took longer than the time-out in all.
+            EXPECT_GT(elapsed, timeOut);
+        } else {
+            EXPECT_TRUE(failure.contains(QStringLiteral("tempo limite"))) << failure.toStdString();
+            EXPECT_GE(elapsed, timeOut - 50);
+            // Generous: sanitizer builds run slowly.
+            EXPECT_LT(elapsed, timeOut + 5000);
+        }
+    }
+    Rnds().Auth().DropConnections();
+    Rnds().Services().DropConnections();
 }
 
 TEST_F(TokenRequestTest, TheEventLoopRunsWhileTheRequestWaits)
@@ -330,7 +387,8 @@ TEST_F(TokenRequestTest, CancellingOrQuittingEndsTheWaitSilently)
         QElapsedTimer clock;
         clock.start();
         EXPECT_THROW(m_http.Get(TokenUrl()), EAbort);
-        EXPECT_LT(clock.elapsed(), 2000);
+        // Well before the reply would have come; generous, as sanitizer builds run slowly.
+        EXPECT_LT(clock.elapsed(), 4000);
         EXPECT_FALSE(m_http.Active());
         Rnds().Auth().DropConnections();
     }

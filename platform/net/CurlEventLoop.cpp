@@ -26,6 +26,8 @@ CurlEventLoop::CurlEventLoop(bool keepEventsFlowing)
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     m_idleTimer.setSingleShot(true);
+    // A coarse timer may fire a twentieth early, which a time-out must not.
+    m_idleTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_idleTimer, &QTimer::timeout, &m_idleTimer, [this] {
         if (!m_current)
             return;

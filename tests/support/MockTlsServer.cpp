@@ -334,8 +334,19 @@ bool MockTlsServer::answer(SSL* ssl, const Request& request)
     head += "\r\n";
     if (!reply.rawHead.isEmpty())
         head = reply.rawHead;
-    if (!writeAll(ssl, head + body))
+    if (reply.trickleMs > 0) {
+        if (!writeAll(ssl, head))
+            return false;
+        for (const char byte : body) {
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.trickleMs);
+            while (!m_stopping && std::chrono::steady_clock::now() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (m_stopping || !writeAll(ssl, QByteArray(1, byte)))
+                return false;
+        }
+    } else if (!writeAll(ssl, head + body)) {
         return false;
+    }
     const bool closeRequested = request.HeaderValue("Connection").compare("close", Qt::CaseInsensitive) == 0;
     return !reply.bareHeaders && !closeRequested;
 }

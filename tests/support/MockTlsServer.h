@@ -40,6 +40,8 @@ public:
         bool hangUp = false;
         // Waits this long before answering.
         int delayMs = 0;
+        // Sends the body one byte at a time, this long apart (the headers go at once).
+        int trickleMs = 0;
     };
 
     struct Request
