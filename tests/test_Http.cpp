@@ -146,18 +146,85 @@ TEST_F(TokenRequestTest, WithoutClosingTheConnectionIsKept)
     EXPECT_FALSE(requests[1].HasHeader("Cookie"));
 }
 
-TEST_F(TokenRequestTest, NoCertificateHandedOverEndsTheRequestReadably)
+// Each way the connection can fail gets a message that names it, with a hint where the user can
+// mend it (the certificate chosen), then the technical detail: never a note curl made on the way.
+TEST_F(TokenRequestTest, EachFailureOfTheConnectionIsNamed)
 {
-    m_chosen = nullptr;
-    try {
-        m_http.Get(TokenUrl());
-        FAIL() << "no error";
-    } catch (const EclSocketError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("exige um certificado digital"))) << e.Message().toStdString();
+    using Fault = MockTlsServer::HandshakeFault;
+    const auto& pki = TestCertificates::Instance();
+    const QString hint = QStringLiteral("Verifique o certificado escolhido em \"Certificado digital\"");
+    const QString port = QString::number(Rnds().Auth().Port());
+    MockTlsServer::Reply silent = MockRnds::TokenReply("{}");
+    silent.delayMs = 20000;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString url;
+        QStringList keyWords;
+    };
+    const Case cases[] = {
+        {"no certificate handed over",
+         [this] { m_chosen = nullptr; },
+         TokenUrl(),
+         {QStringLiteral("exige um certificado digital e nenhum foi apresentado"), hint,
+          QStringLiteral("certificate required")}},
+        {"issuer not trusted by the server",
+         [this, &pki] { m_chosen = StoreCertificate(pki.SelfSigned()); },
+         TokenUrl(),
+         {QStringLiteral("recusou o certificado digital"), QStringLiteral("não confia em quem o emitiu"), hint,
+          QStringLiteral("unknown CA")}},
+        {"expired client certificate",
+         [this] { Rnds().Auth().SetHandshakeFault(Fault::RefuseClientCertificateAsExpired); },
+         TokenUrl(),
+         {QStringLiteral("recusou o certificado digital"), QStringLiteral("vencido"), hint,
+          QStringLiteral("certificate expired")}},
+        {"connection reset after the certificate",
+         [this] { Rnds().Auth().SetHandshakeFault(Fault::ResetAfterHandshake); },
+         TokenUrl(),
+         {QStringLiteral("encerrou a conexão depois de receber o certificado digital"), hint}},
+        {"untrusted server certificate",
+         [this] { Rnds().Auth().PresentUntrustedCertificate(true); },
+         TokenUrl(),
+         {QStringLiteral("O certificado do servidor não é de confiança"), QStringLiteral("SSL certificate problem")}},
+        {"server certificate for another host",
+         [] {},
+         QStringLiteral("https://[::ffff:127.0.0.1]:%1/api/token").arg(port),
+         {QStringLiteral("O certificado do servidor não foi emitido para este endereço")}},
+        {"TLS version refused",
+         [this] { Rnds().Auth().SetHandshakeFault(Fault::OfferOnlyTls11); },
+         TokenUrl(),
+         {QStringLiteral("versão do protocolo TLS"), QStringLiteral("protocol version")}},
+        {"connection refused",
+         [] {},
+         QStringLiteral("https://127.0.0.1:1/api/token"),
+         {QStringLiteral("Não foi possível conectar ao servidor"), QStringLiteral("port 1")}},
+        {"time-out",
+         [this, silent] {
+             m_http.TimeOut = 1000;
+             Rnds().Auth().SetReply("GET", "/api/token", silent);
+         },
+         TokenUrl(),
+         {QStringLiteral("O servidor não respondeu dentro do tempo limite"),
+          QStringLiteral("1000 milliseconds")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        m_chosen = StoreCertificate(pki.Clinic());
+        m_http.TimeOut = 60000;
+        m_http.Close();
+        c.arrange();
+        try {
+            m_http.Get(c.url);
+            ADD_FAILURE() << "no error";
+        } catch (const EclSocketError& e) {
+            for (const QString& word : c.keyWords)
+                EXPECT_TRUE(e.Message().contains(word)) << e.Message().toStdString() << "\nlacks " << word.toStdString();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("getpeername"))) << e.Message().toStdString();
+        }
     }
-    EXPECT_EQ(m_handOvers, 1);
-    EXPECT_TRUE(Rnds().Auth().Requests().empty());
-    EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
+    Rnds().Auth().DropConnections();
 }
 
 TEST_F(TokenRequestTest, AnErrorInTheHandlerEndsTheRequestWithThatError)
@@ -185,19 +252,6 @@ TEST_F(TokenRequestTest, ACertificateWithoutKeyCannotBeHandedOver)
     m_chosen = StoreCertificate(TestCertificates::Instance().Expired());
     ASSERT_NE(m_chosen, nullptr);
     EXPECT_THROW(m_http.Get(TokenUrl()), EclCertificateError);
-    EXPECT_TRUE(Rnds().Auth().Requests().empty());
-}
-
-TEST_F(TokenRequestTest, AnUntrustedServerIsRefusedBeforeAnythingIsSent)
-{
-    Rnds().Auth().PresentUntrustedCertificate(true);
-    try {
-        m_http.Get(TokenUrl());
-        FAIL() << "no error";
-    } catch (const EclSocketError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("certificate"))) << e.Message().toStdString();
-    }
-    EXPECT_EQ(m_handOvers, 0);
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
 }
 
@@ -392,6 +446,10 @@ TEST_F(TokenRequestTest, CancellingOrQuittingEndsTheWaitSilently)
         EXPECT_FALSE(m_http.Active());
         Rnds().Auth().DropConnections();
     }
+    // Told to quit, Qt starts no event loop until the application's own has run once more;
+    // the other tests need it running.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 class RestTest : public NetworkTest

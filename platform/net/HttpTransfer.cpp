@@ -93,10 +93,39 @@ bool aboutTheClientCertificate(int alert)
     }
 }
 
+QString alertName(int alert)
+{
+    // Some alerts are newer than the names OpenSSL 3.0 knows.
+    switch (alert) {
+    case HandshakeFailure:
+        return QStringLiteral("handshake failure");
+    case BadCertificate:
+        return QStringLiteral("bad certificate");
+    case UnsupportedCertificate:
+        return QStringLiteral("unsupported certificate");
+    case CertificateRevoked:
+        return QStringLiteral("certificate revoked");
+    case CertificateExpired:
+        return QStringLiteral("certificate expired");
+    case CertificateUnknown:
+        return QStringLiteral("certificate unknown");
+    case UnknownCa:
+        return QStringLiteral("unknown CA");
+    case AccessDenied:
+        return QStringLiteral("access denied");
+    case ProtocolVersion:
+        return QStringLiteral("protocol version");
+    case CertificateRequired:
+        return QStringLiteral("certificate required");
+    default:
+        return QString::fromLatin1(SSL_alert_desc_string_long(alert));
+    }
+}
+
 QString alertText(int alert, bool received)
 {
     return QStringLiteral("alerta TLS \"%1\" (%2) %3")
-        .arg(QString::fromLatin1(SSL_alert_desc_string_long(alert)))
+        .arg(alertName(alert))
         .arg(alert)
         .arg(received ? QStringLiteral("recebido do servidor") : QStringLiteral("enviado ao servidor"));
 }
@@ -343,11 +372,13 @@ QString HttpTransfer::failureMessage(CURLcode code, bool timedOut, long verifyRe
                           curlText);
     switch (code) {
     case CURLE_PEER_FAILED_VERIFICATION:
-        // The chain checked out when only the name did not.
-        return withDetail(verifyResult != X509_V_OK
-                              ? QStringLiteral("O certificado do servidor não é de confiança.")
-                              : QStringLiteral("O certificado do servidor não foi emitido para este endereço."),
-                          curlText);
+        // curl gives one code for both; a chain that did not check out is a "certificate
+        // problem" with OpenSSL's verification result, a name that does not match is curl's own.
+        if (verifyResult == X509_V_OK || (!curlText.startsWith(QLatin1StringView("SSL certificate problem")) &&
+                                          curlText.contains(QLatin1StringView("target host name"))))
+            return withDetail(QStringLiteral("O certificado do servidor não foi emitido para este endereço."),
+                              curlText);
+        return withDetail(QStringLiteral("O certificado do servidor não é de confiança."), curlText);
     case CURLE_COULDNT_CONNECT:
         return withDetail(QStringLiteral("Não foi possível conectar ao servidor."), curlText);
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -64,6 +64,18 @@ public:
         QByteArray clientCertificate; // DER; empty when the client presented none
     };
 
+    // Ways a handshake can go wrong on the server's side.
+    enum class HandshakeFault
+    {
+        None,
+        // Refuses the client's certificate as expired, whatever it is.
+        RefuseClientCertificateAsExpired,
+        // Speaks nothing newer than TLS 1.1.
+        OfferOnlyTls11,
+        // Completes the handshake, then resets the connection without a word.
+        ResetAfterHandshake,
+    };
+
     struct Options
     {
         QString certFile;
@@ -87,6 +99,8 @@ public:
     void SetReply(const QByteArray& method, const QByteArray& path, Reply reply);
     // Presents the untrusted certificate on new connections while set.
     void PresentUntrustedCertificate(bool untrusted);
+    // Applies to new connections until Reset.
+    void SetHandshakeFault(HandshakeFault fault) { m_fault = fault; }
 
     std::vector<Request> Requests() const;
     std::vector<Handshake> Handshakes() const;
@@ -109,6 +123,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_untrusted{false};
+    std::atomic<HandshakeFault> m_fault{HandshakeFault::None};
     std::thread m_acceptThread;
 
     mutable std::mutex m_mutex;
