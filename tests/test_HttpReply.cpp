@@ -70,4 +70,40 @@ TEST(HttpReplyHeaders, LinesAfterTheBodyAreAddedNotANewResponse)
               (QStringList{QStringLiteral("Transfer-Encoding=chunked"), QStringLiteral("X-Checksum=1")}));
 }
 
+TEST(HttpReplyCharsets, TheBodyIsDecodedByTheCharsetItDeclares)
+{
+    struct Case
+    {
+        const char* contentType;
+        QByteArray body;
+        QString text;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=iso-8859-15", "\xA4 \xE7", QStringLiteral("\u20AC \u00E7")},
+        {"text/plain; charset=ISO-8859-1", "\xA4 \xE7", QStringLiteral("\u00A4 \u00E7")},
+        {"text/plain; charset=windows-1250", "\x8A\xB9", QStringLiteral("\u0160\u0105")},
+        {"text/plain; charset=\"KOI8-R\"", "\xC1", QStringLiteral("\u0430")},
+        {"application/json; charset=utf-16", QByteArray("\0A\0\xE7", 4), QStringLiteral("A\u00E7")},
+        {"application/json; charset=utf-16", QByteArray("\xFF\xFE" "A\0\xE7\0", 6), QStringLiteral("A\u00E7")},
+        {"application/json; charset=utf-16", QByteArray("\xFE\xFF\0A", 4), QStringLiteral("A")},
+        {"application/json; charset=UTF-16LE", QByteArray("A\0\xE7\0", 4), QStringLiteral("A\u00E7")},
+        {"application/json; charset=utf-32", QByteArray("\0\0\0A", 4), QStringLiteral("A")},
+        {"text/plain; charset=utf-8", "a\xC3\xA7\xC3\xA3o", QStringLiteral("a\u00E7\u00E3o")},
+        {"text/plain", "a\xC3\xA7\xC3\xA3o", QStringLiteral("a\u00E7\u00E3o")},
+        {"text/plain; charset=x-no-such-charset", "a\xC3\xA7", QStringLiteral("a\u00E7")},
+        {"text/plain; charset=iso-8859-15", "", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        EXPECT_EQ(net::DecodeBody(c.body, c.contentType), c.text);
+    }
+}
+
+TEST(HttpReplyCharsets, BytesTheCharsetDoesNotHaveBecomeReplacementCharacters)
+{
+    // 0x81 is unassigned in windows-1250; a lone 0xE7 cannot start an EUC-JP character.
+    EXPECT_EQ(net::DecodeBody("a\x81z", "text/plain; charset=windows-1250"), QStringLiteral("a\uFFFDz"));
+    EXPECT_EQ(net::DecodeBody("a\xE7", "text/plain; charset=euc-jp"), QStringLiteral("a\uFFFD"));
+}
+
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
+#include <cerrno>
+#include <iconv.h>
 #include <zlib.h>
 
 #include <QStringDecoder>
@@ -58,6 +61,44 @@ QString decodeWindows1252(const QByteArray& bytes)
         text[i] = QChar((b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : char16_t(b));
     }
     return text;
+}
+
+// UTF-16 and UTF-32 without a byte-order mark are big-endian; a mark, when there is one, says
+// otherwise.
+QString decodeUnicode(const QByteArray& body, int unitSize)
+{
+    const bool littleMark = unitSize == 2 ? body.startsWith("\xFF\xFE") : body.startsWith(QByteArray("\xFF\xFE\0\0", 4));
+    QStringDecoder decoder(unitSize == 2 ? (littleMark ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)
+                                         : (littleMark ? QStringConverter::Utf32LE : QStringConverter::Utf32BE));
+    return decoder(body);
+}
+
+// Any other charset the system's converter knows; nothing when it knows none of that name.
+// A byte sequence that is not valid in the charset becomes U+FFFD.
+std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray& charset)
+{
+    const iconv_t converter = iconv_open("UTF-8", charset.constData());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    const auto close = std::unique_ptr<void, decltype(&iconv_close)>(converter, &iconv_close);
+    QByteArray out;
+    std::array<char, 4096> chunk{};
+    char* in = const_cast<char*>(body.constData());
+    std::size_t inLeft = static_cast<std::size_t>(body.size());
+    while (inLeft > 0) {
+        char* next = chunk.data();
+        std::size_t outLeft = chunk.size();
+        const std::size_t done = iconv(converter, &in, &inLeft, &next, &outLeft);
+        out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - outLeft));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG)
+            continue;
+        out.append("\xEF\xBF\xBD");
+        if (errno == EINVAL)
+            break;
+        ++in;
+        --inLeft;
+    }
+    return QString::fromUtf8(out);
 }
 
 QByteArray inflateWith(const QByteArray& body, int windowBits)
@@ -242,11 +283,19 @@ QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
         return decodeWindows1252(body);
     if (charset == "us-ascii" || charset == "ascii")
         return QString::fromLatin1(body);
-    if (!charset.isEmpty()) {
-        if (const auto encoding = QStringConverter::encodingForName(charset.constData())) {
+    if (charset == "utf-16")
+        return decodeUnicode(body, 2);
+    if (charset == "utf-32")
+        return decodeUnicode(body, 4);
+    if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
+        // Qt's own decoders for the Unicode forms and Latin-1, the system's for the rest.
+        if (const auto encoding = QStringConverter::encodingForName(charset.constData());
+            encoding && *encoding != QStringConverter::System) {
             QStringDecoder decoder(*encoding);
             return decoder(body);
         }
+        if (std::optional<QString> text = decodeWithIconv(body, charset))
+            return *text;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     return utf8(body);

@@ -61,8 +61,9 @@ QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding
 // a missing type counts as text.
 bool IsTextualContentType(const QByteArray& contentType);
 
-// The body decoded by the charset that the content type declares; UTF-8 without one or when the
-// charset is unknown.
+// The body decoded by the charset that the content type declares, by any the system can decode;
+// UTF-8 without one or when the charset is unknown. UTF-16 and UTF-32 without a byte-order mark
+// are big-endian.
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
 
 } // namespace net
