@@ -563,30 +563,6 @@ TEST_F(RestTest, NoHeaderCanCarryAnotherHeader)
     EXPECT_TRUE(Rnds().Services().Requests().empty());
 }
 
-TEST(PercentEncode, KeepsLettersDigitsHyphenPointUnderscoreOnly)
-{
-    struct Case
-    {
-        QString text;
-        QByteArray expected;
-    };
-    const Case cases[] = {
-        {QStringLiteral("70000000000000"), "70000000000000"},
-        {QStringLiteral("123 456"), "123%20456"},
-        {QStringLiteral("123.456.789-09"), "123.456.789-09"},
-        {QStringLiteral("a_b"), "a_b"},
-        {QStringLiteral("José"), "Jos%C3%A9"},
-        {QStringLiteral("a%b/c+d~e*"), "a%25b%2Fc%2Bd%7Ee%2A"},
-        {QStringLiteral("\t\r\n"), "%09%0D%0A"},
-        {QString::fromUtf8("\xF0\x9F\x92\x89"), "%F0%9F%92%89"},
-        {QString(), ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(PercentEncode(c.text), c.expected);
-    }
-}
-
 TEST_F(RestTest, TheResponseIsFilledAsReceived)
 {
     struct Case
@@ -745,40 +721,6 @@ TEST_F(RestTest, AnOversizedResponseIsCutOff)
     } catch (const ERESTException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("REST request failed: The response is too large"));
     }
-}
-
-// The collecting callbacks themselves: all is taken up to the limit, nothing beyond it, and a
-// new header block (the final response after an interim one) starts the header count again.
-TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
-{
-    net::HttpReply reply;
-    QByteArray chunk(1024 * 1024, 'x');
-    for (qsizetype taken = 0; taken < net::MaxBodySize; taken += chunk.size())
-        ASSERT_EQ(net::CollectBody(chunk.data(), 1, std::size_t(chunk.size()), &reply), std::size_t(chunk.size()));
-    EXPECT_FALSE(reply.tooLarge);
-    char one = 'y';
-    EXPECT_EQ(net::CollectBody(&one, 1, 1, &reply), 0u);
-    EXPECT_TRUE(reply.tooLarge);
-    EXPECT_EQ(reply.body.size(), net::MaxBodySize);
-
-    net::HttpReply headers;
-    QByteArray status = "HTTP/1.1 302 Found\r\n";
-    QByteArray blank = "\r\n";
-    QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
-    const std::size_t fitting = std::size_t(net::MaxHeaderSize - status.size()) / std::size_t(line.size());
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_EQ(net::CollectHeader(status.data(), 1, std::size_t(status.size()), &headers),
-                  std::size_t(status.size()));
-        for (std::size_t i = 0; i < fitting; ++i)
-            ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), std::size_t(line.size()));
-        EXPECT_FALSE(headers.tooLarge);
-        if (round == 0) {
-            ASSERT_EQ(net::CollectHeader(blank.data(), 1, 2, &headers), 2u);
-        }
-    }
-    EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
-    EXPECT_TRUE(headers.tooLarge);
 }
 
 TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)

@@ -70,6 +70,40 @@ TEST(HttpReplyHeaders, LinesAfterTheBodyAreAddedNotANewResponse)
               (QStringList{QStringLiteral("Transfer-Encoding=chunked"), QStringLiteral("X-Checksum=1")}));
 }
 
+// The collecting callbacks themselves: all is taken up to the limit, nothing beyond it, and a
+// new header block (the final response after an interim one) starts the header count again.
+TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
+{
+    net::HttpReply reply;
+    QByteArray chunk(1024 * 1024, 'x');
+    for (qsizetype taken = 0; taken < net::MaxBodySize; taken += chunk.size())
+        ASSERT_EQ(net::CollectBody(chunk.data(), 1, std::size_t(chunk.size()), &reply), std::size_t(chunk.size()));
+    EXPECT_FALSE(reply.tooLarge);
+    char one = 'y';
+    EXPECT_EQ(net::CollectBody(&one, 1, 1, &reply), 0u);
+    EXPECT_TRUE(reply.tooLarge);
+    EXPECT_EQ(reply.body.size(), net::MaxBodySize);
+
+    net::HttpReply headers;
+    QByteArray status = "HTTP/1.1 302 Found\r\n";
+    QByteArray blank = "\r\n";
+    QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
+    const std::size_t fitting = std::size_t(net::MaxHeaderSize - status.size()) / std::size_t(line.size());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(net::CollectHeader(status.data(), 1, std::size_t(status.size()), &headers),
+                  std::size_t(status.size()));
+        for (std::size_t i = 0; i < fitting; ++i)
+            ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), std::size_t(line.size()));
+        EXPECT_FALSE(headers.tooLarge);
+        if (round == 0) {
+            ASSERT_EQ(net::CollectHeader(blank.data(), 1, 2, &headers), 2u);
+        }
+    }
+    EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
+    EXPECT_TRUE(headers.tooLarge);
+}
+
 TEST(HttpReplyCharsets, TheBodyIsDecodedByTheCharsetItDeclares)
 {
     struct Case
