@@ -318,9 +318,8 @@ TEST_F(EndToEnd, ARedirectToAnotherServerIsShownWithTheErrorBoxAndTheTokenStaysH
 
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, Failure);
-    EXPECT_EQ(m_window->memoResp->toPlainText(),
-              memoText(QStringLiteral("Location=") + QString::fromUtf8(elsewhere) +
-                       QStringLiteral("\r\nContent-Length=0\r\n\r\n")));
+    EXPECT_EQ(m_window->memoResp->toPlainText(), memoText(QStringLiteral("Location=") + QString::fromUtf8(elsewhere) +
+                                                          QStringLiteral("\r\nContent-Length=0\r\n\r\n")));
     EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
     // Only the token request reached the other server.
     const auto requests = Rnds().Auth().Requests();

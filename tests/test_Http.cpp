@@ -205,8 +205,7 @@ TEST_F(TokenRequestTest, EachFailureOfTheConnectionIsNamed)
              Rnds().Auth().SetReply("GET", "/api/token", silent);
          },
          TokenUrl(),
-         {QStringLiteral("O servidor não respondeu dentro do tempo limite"),
-          QStringLiteral("1000 milliseconds")}},
+         {QStringLiteral("O servidor não respondeu dentro do tempo limite"), QStringLiteral("1000 milliseconds")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +219,8 @@ TEST_F(TokenRequestTest, EachFailureOfTheConnectionIsNamed)
             ADD_FAILURE() << "no error";
         } catch (const EclSocketError& e) {
             for (const QString& word : c.keyWords)
-                EXPECT_TRUE(e.Message().contains(word)) << e.Message().toStdString() << "\nlacks " << word.toStdString();
+                EXPECT_TRUE(e.Message().contains(word))
+                    << e.Message().toStdString() << "\nlacks " << word.toStdString();
             EXPECT_FALSE(e.Message().contains(QStringLiteral("getpeername"))) << e.Message().toStdString();
         }
     }
@@ -823,8 +823,8 @@ TEST_F(RestTest, AFoldedReplyAfterAnEarlierSubmissionIsReadSafely)
 // weaker TLS or to a protocol never meant.
 TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
 {
-    const CURLoption options[] = {CURLOPT_SSLVERSION, CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST,
-                                  CURLOPT_PROTOCOLS_STR, CURLOPT_CAINFO, CURLOPT_CONNECTTIMEOUT_MS};
+    const CURLoption options[] = {CURLOPT_SSLVERSION,    CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST,
+                                  CURLOPT_PROTOCOLS_STR, CURLOPT_CAINFO,         CURLOPT_CONNECTTIMEOUT_MS};
     const char* names[] = {"CURLOPT_SSLVERSION",    "CURLOPT_SSL_VERIFYPEER", "CURLOPT_SSL_VERIFYHOST",
                            "CURLOPT_PROTOCOLS_STR", "CURLOPT_CAINFO",         "CURLOPT_CONNECTTIMEOUT_MS"};
     TclHttp http;
@@ -862,8 +862,9 @@ TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)
         bool absolute;
     };
     const Case cases[] = {
-        {301, "Moved Permanently", false}, {302, "Found", true},         {303, "See Other", false},
-        {307, "Temporary Redirect", true}, {308, "Permanent Redirect", false},
+        {301, "Moved Permanently", false},  {302, "Found", true},
+        {303, "See Other", false},          {307, "Temporary Redirect", true},
+        {308, "Permanent Redirect", false},
     };
     const QByteArray document = R"({"resourceType":"Bundle","type":"document"})";
     for (const Case& c : cases) {

@@ -118,7 +118,11 @@ TEST(HttpReplyCharsets, TheBodyIsDecodedByTheCharsetItDeclares)
         {"text/plain; charset=windows-1250", "\x8A\xB9", QStringLiteral("\u0160\u0105")},
         {"text/plain; charset=\"KOI8-R\"", "\xC1", QStringLiteral("\u0430")},
         {"application/json; charset=utf-16", QByteArray("\0A\0\xE7", 4), QStringLiteral("A\u00E7")},
-        {"application/json; charset=utf-16", QByteArray("\xFF\xFE" "A\0\xE7\0", 6), QStringLiteral("A\u00E7")},
+        {"application/json; charset=utf-16",
+         QByteArray("\xFF\xFE"
+                    "A\0\xE7\0",
+                    6),
+         QStringLiteral("A\u00E7")},
         {"application/json; charset=utf-16", QByteArray("\xFE\xFF\0A", 4), QStringLiteral("A")},
         {"application/json; charset=UTF-16LE", QByteArray("A\0\xE7\0", 4), QStringLiteral("A\u00E7")},
         {"application/json; charset=utf-32", QByteArray("\0\0\0A", 4), QStringLiteral("A")},

@@ -13,10 +13,7 @@ namespace net {
 
 namespace {
 
-int clampedMs(long long ms)
-{
-    return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max()));
-}
+int clampedMs(long long ms) { return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max())); }
 
 } // namespace
 

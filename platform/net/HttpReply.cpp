@@ -1,11 +1,11 @@
 #include "HttpReply.h"
 
 #include <array>
+#include <cerrno>
+#include <iconv.h>
 #include <memory>
 #include <optional>
 
-#include <cerrno>
-#include <iconv.h>
 #include <zlib.h>
 
 #include <QStringDecoder>
@@ -67,7 +67,8 @@ QString decodeWindows1252(const QByteArray& bytes)
 // otherwise.
 QString decodeUnicode(const QByteArray& body, int unitSize)
 {
-    const bool littleMark = unitSize == 2 ? body.startsWith("\xFF\xFE") : body.startsWith(QByteArray("\xFF\xFE\0\0", 4));
+    const bool littleMark =
+        unitSize == 2 ? body.startsWith("\xFF\xFE") : body.startsWith(QByteArray("\xFF\xFE\0\0", 4));
     QStringDecoder decoder(unitSize == 2 ? (littleMark ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)
                                          : (littleMark ? QStringConverter::Utf32LE : QStringConverter::Utf32BE));
     return decoder(body);

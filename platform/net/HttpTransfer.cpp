@@ -21,8 +21,7 @@ std::optional<CURLoption>& refusedOption()
 // protocols) must fail the request, never send it with less than was asked for.
 template <typename T> void setOption(CURL* easy, CURLoption option, const char* name, T value)
 {
-    const CURLcode result =
-        refusedOption() == option ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
+    const CURLcode result = refusedOption() == option ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
     if (result != CURLE_OK)
         throw ETransferFailed(QStringLiteral("A biblioteca HTTP recusou a opção %1: %2")
                                   .arg(QLatin1StringView(name), QString::fromUtf8(curl_easy_strerror(result))),
@@ -298,8 +297,8 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
             // curl refuses some malformed header blocks (a folded line with no header before it)
             // with a message about its own arguments.
             if (outcome.code == CURLE_BAD_FUNCTION_ARGUMENT && !reply.statusLine.isEmpty())
-                message = withDetail(QStringLiteral("O servidor enviou uma resposta com cabeçalhos malformados."),
-                                     message);
+                message =
+                    withDetail(QStringLiteral("O servidor enviou uma resposta com cabeçalhos malformados."), message);
         }
         easy.reset();
         // Later requests must not ride on whatever state a failed transfer left behind.
@@ -362,9 +361,9 @@ QString HttpTransfer::failureMessage(CURLcode code, bool timedOut, long verifyRe
     const bool connectionLost = code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
                                 code == CURLE_SSL_CONNECT_ERROR || code == CURLE_GOT_NOTHING;
     if (connectionLost && m_certificateRequested && !m_certificateGiven)
-        return withDetail(
-            QStringLiteral("O servidor exige um certificado digital e nenhum foi apresentado.") + CertificateHint,
-            curlText);
+        return withDetail(QStringLiteral("O servidor exige um certificado digital e nenhum foi apresentado.") +
+                              CertificateHint,
+                          curlText);
     if (connectionLost && m_certificateGiven)
         return withDetail(QStringLiteral("O servidor encerrou a conexão depois de receber o certificado digital; "
                                          "é provável que o tenha recusado.") +

@@ -171,12 +171,14 @@ void TRESTRequest::Execute()
         if (!query.isEmpty())
             uri += u'?' + QString::fromUtf8(query.join('&'));
         if (m_hasBody)
-            request.headerLines.push_back(HttpTransfer::HeaderLine(QStringLiteral("Content-Type"), m_contentType.toUtf8()));
+            request.headerLines.push_back(
+                HttpTransfer::HeaderLine(QStringLiteral("Content-Type"), m_contentType.toUtf8()));
         request.headerLines.push_back(HttpTransfer::HeaderLine(QStringLiteral("Accept"), Client->Accept.toUtf8()));
         if (!Client->AcceptCharset.isEmpty())
             request.headerLines.push_back(
                 HttpTransfer::HeaderLine(QStringLiteral("Accept-Charset"), Client->AcceptCharset.toUtf8()));
-        request.headerLines.push_back(HttpTransfer::HeaderLine(QStringLiteral("User-Agent"), Client->UserAgent.toUtf8()));
+        request.headerLines.push_back(
+            HttpTransfer::HeaderLine(QStringLiteral("User-Agent"), Client->UserAgent.toUtf8()));
         // curl would otherwise wait for a "100 Continue" before larger bodies.
         request.headerLines.push_back("Expect:");
 
