@@ -28,14 +28,24 @@ CurlEventLoop::CurlEventLoop(bool keepEventsFlowing)
     QObject::connect(&m_idleTimer, &QTimer::timeout, &m_idleTimer, [this] {
         if (!m_current)
             return;
+        // Time spent inside curl (the certificate hand-over, which may ask the user for the
+        // store's password) is not the server's silence.
+        if (m_acting) {
+            m_idleTimer.start(m_inactivityMs);
+            return;
+        }
         m_timedOut = true;
         if (m_loop)
             m_loop->quit();
     });
-    curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETFUNCTION, &CurlEventLoop::socketCallback);
-    curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERFUNCTION, &CurlEventLoop::timerCallback);
-    curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERDATA, this);
+    // Without its callbacks the multi handle could not be driven at all: then it is not kept,
+    // and every transfer fails at once.
+    if (m_multi &&
+        (curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETFUNCTION, &CurlEventLoop::socketCallback) != CURLM_OK ||
+         curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETDATA, this) != CURLM_OK ||
+         curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERFUNCTION, &CurlEventLoop::timerCallback) != CURLM_OK ||
+         curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERDATA, this) != CURLM_OK))
+        m_multi.reset();
 }
 
 CurlEventLoop::~CurlEventLoop()
@@ -240,6 +250,8 @@ void CurlEventLoop::act(curl_socket_t fd, int events)
     int running = 0;
     curl_multi_socket_action(m_multi.get(), fd, events, &running);
     m_acting = false;
+    if (fd != CURL_SOCKET_TIMEOUT)
+        noteActivity();
     collectFinished();
 }
 
