@@ -71,7 +71,8 @@ TDateTime TextToDateTime(const QString& S, bool Silent)
 {
     const QChar dateSep = FormatSettings.DateSeparator;
     const QChar timeSep = FormatSettings.TimeSeparator;
-    TDateTime result = 0;
+    TDateTime date = NullDate;
+    TDateTime time = 0;
     bool dateTaken = false;
     bool timeTaken = false;
     QString rest = FilterChars(S, printableChars(), QChar());
@@ -79,12 +80,14 @@ TDateTime TextToDateTime(const QString& S, bool Silent)
         const QString word = ExtractToken(rest, u' ');
         if (!dateTaken && word.contains(dateSep)) {
             dateTaken = true;
-            result += Silent ? StrToDateDef(word, NullDate) : StrToDate(word);
+            date = Silent ? StrToDateDef(word, NullDate) : StrToDate(word);
         } else if (!timeTaken && word.contains(timeSep)) {
             timeTaken = true;
-            result += Silent ? StrToTimeDef(word, 0) : StrToTime(word);
+            time = Silent ? StrToTimeDef(word, 0) : StrToTime(word);
         }
     }
+    // A plain sum would name another moment before 30/12/1899, where the day count is negative.
+    const TDateTime result = ComposeDateTime(date, time);
     if (result == NullDate && !Silent)
         throw EOVValidaException(QStringLiteral("\"%1\" não é uma data valida").arg(S));
     return result;
@@ -139,8 +142,10 @@ TDateTime WeekDayOnOrBefore(int WeekDay, TDateTime D)
     // No date ever falls on another weekday number: stepping back would never end.
     if (WeekDay < 1 || WeekDay > 7)
         throw EConvertError(QStringLiteral("Dia da semana inválido (%1)").arg(WeekDay));
+    // Whole days are stepped on the day alone: subtracting from the whole value would cross
+    // 30/12/1899 onto the wrong day, where the time of day turns from added to subtracted.
     const int stepsBack = (DayOfWeek(D) - WeekDay + 7) % 7;
-    return D - stepsBack;
+    return ComposeDateTime(std::trunc(D) - stepsBack, D);
 }
 
 TDateTime IncDate(int Months, int Years, TDateTime D)
