@@ -1,6 +1,7 @@
 // The whole action through the real stack: the window (offscreen), the user's NSS database, the
 // token request with the TLS client certificate and the submission, against local servers.
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -77,6 +78,8 @@ protected:
             m_exceptionBoxes.push_back({caption, text});
         });
         Clock::SetNowFunction([] { return EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123); });
+        // The system clock, which the document's stamp is read from.
+        Clock::SetSystemTimeFunction([] { return StampMoment(); });
         Clock::SetTickCountFunction([] { return std::uint32_t{12345}; });
 
         OpenWindow();
@@ -87,6 +90,7 @@ protected:
     {
         m_window.reset();
         Clock::SetNowFunction({});
+        Clock::SetSystemTimeFunction({});
         Clock::SetTickCountFunction({});
         SetExceptionBoxFunction(m_previousExceptionBox);
         SetMessageBoxFunc(m_previousBox);
@@ -119,12 +123,18 @@ protected:
         w.edtVld->setText(QStringLiteral("31/12/2023"));
     }
 
+    // 2022-08-20 14:03:05.123 in São Paulo.
+    static std::chrono::system_clock::time_point StampMoment()
+    {
+        return std::chrono::system_clock::time_point(std::chrono::milliseconds(1661014985123));
+    }
+
     // The document the window must post for the values Fill typed.
     QString ExpectedBody() const
     {
         const TwMain& w = *m_window;
         TImmunizationFields f;
-        f.Stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
+        f.Stamp = LocalTimeAt(StampMoment());
         f.ClinicCode = QStringLiteral("4321");
         f.RespInfo = QStringLiteral("123 456");
         f.CNES = QStringLiteral("7654321");
