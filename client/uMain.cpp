@@ -121,10 +121,10 @@ void TwMain::Aplica()
     // A press while the action waits for its token starts nothing.
     if (m_submission->Running())
         return;
-    m_submission->Submit(CheckDoseFields(Now()));
+    m_submission->Submit(CheckDoseFields(LocalNow()));
 }
 
-TImmunizationFields TwMain::CheckDoseFields(TDateTime aStamp)
+TImmunizationFields TwMain::CheckDoseFields(const TLocalTime& aStamp)
 {
     TImmunizationFields f;
     f.Stamp = aStamp;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "DateTime.h"
+#include "Clock.h"
 #include "DoseSubmissionView.h"
 #include "RndsServers.h"
 
@@ -43,7 +43,7 @@ public:
     void Aplica();
     // The fourteen checks in their order; the first that fails brings its control forward and
     // raises. Returns the values the document is built from, stamped with aStamp.
-    TImmunizationFields CheckDoseFields(TDateTime aStamp);
+    TImmunizationFields CheckDoseFields(const TLocalTime& aStamp);
 
     // The token of the last authentication and the document last built.
     const QString& Token() const { return fToken; }

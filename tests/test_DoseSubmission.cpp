@@ -297,7 +297,7 @@ TEST_F(DoseChecks, OnlyTheFirstFailedCheckInOrderIsReported)
 TEST_F(DoseChecks, TheValuesAreTakenAsTheDocumentNeedsThem)
 {
     const WindowControls& w = *m_controls;
-    const TDateTime stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
+    const TLocalTime stamp{EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
 
     const TImmunizationFields f = m_window->CheckDoseFields(stamp);
 
@@ -418,7 +418,7 @@ protected:
     static TImmunizationFields Fields()
     {
         TImmunizationFields f;
-        f.Stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
+        f.Stamp = {EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
         f.ClinicCode = QStringLiteral("4321");
         f.RespInfo = QStringLiteral("123 456");
         f.CNES = QStringLiteral("7654321");
