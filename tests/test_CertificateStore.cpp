@@ -396,7 +396,7 @@ TEST_F(PasswordProtectedStoreTest, TheDatabaseIsLockedAgainOnceTheKeyIsRead)
 
     m_answers = {DatabasePassword(), DatabasePassword()};
     ASSERT_TRUE(clinic->ExportPrivateKey());
-    EXPECT_EQ(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr)), nullptr)
+    EXPECT_FALSE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr)))
         << "the key is still open to anyone";
     ASSERT_TRUE(clinic->ExportPrivateKey());
     EXPECT_EQ(m_questions.size(), 2u);

@@ -76,7 +76,7 @@ QByteArray DatabasePasswordDialog::TakePassword()
 
 void DatabasePasswordDialog::forget()
 {
-    // Setting the text, unlike clearing it, also drops the field's undo history.
+    // A new text rather than an edit of the old one, which the field would remember for undo.
     m_password->setText(QString());
 }
 

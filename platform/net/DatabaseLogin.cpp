@@ -39,7 +39,8 @@ DatabaseLogin::DatabaseLogin(PK11SlotInfo* slot, const QString& databasePath, co
     request.certificateName = certificateName;
     request.attempts = DatabasePasswordAttempts;
     const QString database = describe(request.tokenName, databasePath);
-    const QString notUsed = QStringLiteral("O certificado \"%1\" não foi usado e nada foi enviado.").arg(certificateName);
+    const QString notUsed =
+        QStringLiteral("O certificado \"%1\" não foi usado e nada foi enviado.").arg(certificateName);
 
     for (request.attempt = 1; request.attempt <= request.attempts; ++request.attempt) {
         // A copy: the question may replace itself while it runs.
@@ -48,20 +49,20 @@ DatabaseLogin::DatabaseLogin(PK11SlotInfo* slot, const QString& databasePath, co
         if (!password)
             throw EclCertificateError(
                 QStringLiteral("A senha do banco de certificados %1 não foi informada. %2").arg(database, notUsed));
-        const auto wipe = qScopeGuard([&password] { explicit_bzero(password->data(), password->size()); });
+        const auto wipe =
+            qScopeGuard([&password] { explicit_bzero(password->data(), static_cast<size_t>(password->size())); });
         const SECStatus status = PK11_CheckUserPassword(slot, password->constData());
         if (status == SECSuccess)
             return;
         // NSS reports a wrong password as "would block": nothing else is wrong, try again.
         if (status != SECWouldBlock && PORT_GetError() != SEC_ERROR_BAD_PASSWORD)
-            throw EclCertificateError(QStringLiteral("O banco de certificados %1 recusou a senha (%2). %3")
-                                          .arg(database, QString::fromUtf8(PORT_ErrorToString(PORT_GetError())),
-                                               notUsed));
+            throw EclCertificateError(
+                QStringLiteral("O banco de certificados %1 recusou a senha (%2). %3")
+                    .arg(database, QString::fromUtf8(PORT_ErrorToString(PORT_GetError())), notUsed));
     }
-    throw EclCertificateError(QStringLiteral("Senha incorreta para o banco de certificados %1: %2 tentativas sem sucesso. %3")
-                                  .arg(database)
-                                  .arg(request.attempts)
-                                  .arg(notUsed));
+    throw EclCertificateError(
+        QStringLiteral("Senha incorreta para o banco de certificados %1: %2 tentativas sem sucesso. %3")
+            .arg(database, QString::number(request.attempts), notUsed));
 }
 
 DatabaseLogin::~DatabaseLogin() { PK11_Logout(m_slot); }
