@@ -411,6 +411,10 @@ TEST_F(TokenRequestTest, CancellingOrQuittingEndsTheWaitSilently)
         EXPECT_FALSE(m_http.Active());
         Rnds().Auth().DropConnections();
     }
+    // Once told to quit, every later event loop of the thread would end at once, and with it every
+    // later request of this process. A run of the application's own loop ends that state.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 class RestTest : public NetworkTest
