@@ -2,6 +2,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -276,6 +277,13 @@ TEST_F(TokenRequestTest, AnUntrustedServerIsRefusedBeforeAnythingIsSent)
     }
     EXPECT_EQ(m_handOvers, 0);
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
+    // The server notes the refused handshake in a thread of its own, possibly after the client
+    // has given up; waiting for the note keeps it out of the next test's count.
+    QElapsedTimer waited;
+    waited.start();
+    while (Rnds().Auth().Handshakes().empty() && waited.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
 }
 
 TEST_F(TokenRequestTest, TheReplyIsDecodedAsItDeclares)
