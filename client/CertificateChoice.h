@@ -21,3 +21,7 @@ void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo);
 // matches no row hands over nothing (nullptr) and leaves the combo as it was, text included; a
 // position the store does not hold hands over nothing either.
 TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo);
+
+// Makes the password dialog the question a certificate database with a password asks when the
+// chosen certificate's key is handed over.
+void UseDatabasePasswordDialog();
