@@ -348,6 +348,88 @@ TEST(Json, LoneSurrogatesReadAsTheReplacementCharacter)
     }
 }
 
+// A half of a pair that stands in the text itself, not escaped, reads as U+FFFD too, in every reader.
+TEST(Json, UnpairedSurrogatesInTheTextReadAsTheReplacementCharacter)
+{
+    const QChar high(char16_t{0xD800});
+    const QChar low(char16_t{0xDC89});
+    const QString fffd(QChar::ReplacementCharacter);
+    struct Case
+    {
+        QString text; // the string's content, between its quotes
+        QString value;
+    };
+    const Case cases[] = {
+        {u'a' + QString(high) + u'b', u'a' + fffd + u'b'},
+        {QString(low), fffd},
+        {QString(high), fffd},
+        {QString(low) + high, fffd + fffd},
+        {QString(high) + high + low, fffd + S(u"\U00010089")},
+        {QString(high) + low, S(u"\U00010089")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const QString json = u'"' + c.text + u'"';
+        const auto value = ParseJSONValue(json);
+        ASSERT_NE(value, nullptr);
+        QString text;
+        ASSERT_TRUE(value->TryGetText(text));
+        EXPECT_EQ(text, c.value);
+
+        const QString object = S(u"{\"k\":") + json + S(u",") + json + S(u":1}");
+        text.clear();
+        EXPECT_TRUE(TryGetJSONMemberText(object, S(u"k"), text));
+        EXPECT_EQ(text, c.value);
+        const auto tree = ParseJSONValue(object);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_TRUE(tree->TryGetValue(c.value, text)) << "the name reads as the value does";
+        EXPECT_EQ(FormatJSONText(json, 4, 100), u'"' + c.value + u'"');
+    }
+    EXPECT_EQ(ParseJSONValue(S(u"[1,") + high + S(u"]")), nullptr);
+}
+
+// Bytes read as the characters they decode to, and decoding drops a byte-order mark in front; one
+// anywhere else, or a second one, is no JSON. Characters are read as they are: a U+FEFF in front of
+// them is no JSON either.
+TEST(Json, ByteOrderMarkInFrontOfBytes)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        const char16_t* read; // nullptr: no JSON
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF{\"a\":1}", u"{\"a\":1}"},
+        {"\xEF\xBB\xBF \"x\"", u"\"x\""},
+        {QByteArray("\xEF\xBB\xBF") + '7', u"7"},
+        {"[\"\xEF\xBB\xBF\"]", u"[\"\uFEFF\"]"},
+        {"\xEF\xBB\xBF", nullptr},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[]", nullptr},
+        {" \xEF\xBB\xBF[]", nullptr},
+        {"[]\xEF\xBB\xBF", nullptr},
+        {"\xEF\xBB[]", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toPercentEncoding().toStdString());
+        const auto value = ParseJSONValue(c.bytes);
+        const auto fromCharacters = ParseJSONValue(QString::fromUtf8(c.bytes));
+        if (!c.read) {
+            EXPECT_EQ(value, nullptr);
+            EXPECT_EQ(fromCharacters, nullptr);
+            continue;
+        }
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->ToString(), S(c.read));
+        ASSERT_NE(fromCharacters, nullptr);
+        EXPECT_EQ(fromCharacters->ToString(), S(c.read));
+    }
+    const QString marked = QChar(0xFEFF) + S(u"{\"access_token\":\"t\"}");
+    EXPECT_EQ(ParseJSONValue(marked), nullptr);
+    QString token;
+    EXPECT_FALSE(TryGetJSONMemberText(marked, S(u"access_token"), token));
+    EXPECT_EQ(FormatJSONText(marked, 4, 1000), std::nullopt);
+}
+
 // Writing JSON text again without a tree gives what the tree gives, and stops at its bound.
 TEST(Json, FormatJSONTextWritesAsTheTreeDoesWithinItsBound)
 {

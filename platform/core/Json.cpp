@@ -689,6 +689,27 @@ private:
     bool m_atMember = false;
 };
 
+// The text in UTF-8 for the reader. Half a surrogate pair has no UTF-8 form: it stands for U+FFFD,
+// as an escaped half reads and as the writer writes it (toUtf8 alone would make it a '?').
+QByteArray readerBytes(const QString& text)
+{
+    const QChar* data = text.constData();
+    const qsizetype n = text.size();
+    QString whole;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!data[i].isSurrogate())
+            continue;
+        if (data[i].isHighSurrogate() && i + 1 < n && data[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (whole.isNull())
+            whole = text;
+        whole[i] = QChar::ReplacementCharacter;
+    }
+    return whole.isNull() ? text.toUtf8() : whole.toUtf8();
+}
+
 std::unique_ptr<TJSONValue> parseUtf8(const char* data, std::size_t size)
 {
     try {
@@ -968,19 +989,22 @@ void TJSONArray::WriteTo(QString& out, int Indentation, int depth) const
 
 std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = readerBytes(text);
     return parseUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray& utf8)
 {
-    return parseUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    // A byte-order mark in front is no part of the text: decoding the bytes to characters drops
+    // it too, and the bytes read as their characters do.
+    const qsizetype skip = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return parseUtf8(utf8.constData() + skip, static_cast<std::size_t>(utf8.size() - skip));
 }
 
 bool TryGetJSONMemberText(const QString& Text, const QString& Name, QString& Value)
 {
     try {
-        const QByteArray utf8 = Text.toUtf8();
+        const QByteArray utf8 = readerBytes(Text);
         MemberFinder finder(Name);
         Reader<MemberFinder> reader(utf8.constData(), static_cast<std::size_t>(utf8.size()), finder);
         if (!reader.Parse() || !finder.isText)
@@ -995,7 +1019,7 @@ bool TryGetJSONMemberText(const QString& Text, const QString& Name, QString& Val
 std::optional<QString> FormatJSONText(const QString& text, int Indentation, qsizetype MaxLength)
 {
     try {
-        const QByteArray utf8 = text.toUtf8();
+        const QByteArray utf8 = readerBytes(text);
         Reformatter formatter(Indentation < 0 ? 0 : Indentation, MaxLength);
         Reader<Reformatter> reader(utf8.constData(), static_cast<std::size_t>(utf8.size()), formatter);
         if (!reader.Parse())

@@ -194,8 +194,10 @@ private:
 
 // The JSON value of a text, or nullptr when the text is no JSON (or nests deeper than 512 levels);
 // never raises. Names and texts come back exactly; numbers keep the text they were written with.
+// Half a surrogate pair, escaped or not, reads as U+FFFD.
 std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text);
-// The same for UTF-8 bytes; bytes that are no UTF-8 give nullptr.
+// The same for UTF-8 bytes, read as the characters they decode to: a byte-order mark in front is
+// dropped; bytes that are no UTF-8 give nullptr.
 std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray& utf8);
 
 // The member Name of the JSON object Text read as text, as TryGetValue reads it from the parsed
