@@ -580,6 +580,9 @@ std::string treelessDisagreement(const QString& text, JsonSource& source)
     const QString expected = tree->Format(indentation);
     if (formatted != expected)
         return "formatted otherwise than the tree with " + std::to_string(indentation) + " blanks";
+    const qsizetype bound = source.pick(0, static_cast<int>(expected.size()));
+    if (FormatJSONText(text, indentation, bound) != (bound == expected.size() ? formatted : std::nullopt))
+        return "bound " + std::to_string(bound) + " not kept";
     if (FormatJSONText(text, indentation, expected.size() - 1))
         return "formatted past its bound";
 
