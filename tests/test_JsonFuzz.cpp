@@ -580,6 +580,9 @@ std::string treelessDisagreement(const QString& text, JsonSource& source)
     const QString expected = tree->Format(indentation);
     if (formatted != expected)
         return "formatted otherwise than the tree with " + std::to_string(indentation) + " blanks";
+    const std::unique_ptr<TJSONValue> again = ParseJSONValue(expected);
+    if (!again || again->ToString() != tree->ToString())
+        return "written text read back otherwise";
     const qsizetype bound = source.pick(0, static_cast<int>(expected.size()));
     if (FormatJSONText(text, indentation, bound) != (bound == expected.size() ? formatted : std::nullopt))
         return "bound " + std::to_string(bound) + " not kept";
