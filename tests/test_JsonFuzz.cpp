@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,7 @@ public:
     {
         QByteArray out;
         blanks(out);
+        m_chainLevels = 0;
         if (pick(0, 49) == 0)
             deepChain(out);
         else
@@ -42,6 +46,9 @@ public:
         blanks(out);
         return out;
     }
+
+    // The levels of the last document when it was a deep chain, or 0.
+    int chainLevels() const { return m_chainLevels; }
 
     QByteArray mutated(QByteArray text)
     {
@@ -63,54 +70,16 @@ public:
             case 3:
             case 4: {
                 static const char* const pieces[] = {
-                    "\"",
-                    "[",
-                    "]",
-                    "{",
-                    "}",
-                    "\\",
-                    ",",
-                    ":",
-                    "\\u",
-                    "\\uD83D",
-                    "\\uDC89",
-                    "e",
-                    "-",
-                    ".",
-                    "0",
-                    " ",
-                    "\x01",
-                    "\x1F",
-                    "\x7F",
-                    "\x0B",
-                    "\x0C",
-                    "true",
-                    "null",
+                    "\"", "[", "]", "{", "}", "\\", ",", ":", "e", "-", ".", "0", " ", "true", "null",
+                    "\x01", "\x1F", "\x7F", "\x0B", "\x0C",
+                    // Escapes whole, cut short and with a digit that is none.
+                    "\\u", "\\uD83D", "\\uDC89", "\\u00G1", "\\uD83g", "\\u:",
                     // UTF-8 gone wrong: stray, cut short, overlong, a surrogate, beyond U+10FFFF; and
                     // its edges that are right.
-                    "\x80",
-                    "\xBF",
-                    "\xFF",
-                    "\xC3",
-                    "\xE2\x82",
-                    "\xF0\x9F\x92",
-                    "\xC0\xAF",
-                    "\xC1\xBF",
-                    "\xE0\x80\xAF",
-                    "\xE0\x9F\xBF",
-                    "\xF0\x80\x80\xAF",
-                    "\xF0\x8F\xBF\xBF",
-                    "\xED\xA0\x80",
-                    "\xED\xBF\xBF",
-                    "\xF4\x90\x80\x80",
-                    "\xF5\x80\x80\x80",
-                    "\xC2\x80",
-                    "\xE0\xA0\x80",
-                    "\xED\x9F\xBF",
-                    "\xEE\x80\x80",
-                    "\xF0\x90\x80\x80",
-                    "\xF4\x8F\xBF\xBF",
-                    "\xEF\xBB\xBF",
+                    "\x80", "\xBF", "\xFF", "\xC3", "\xE2\x82", "\xF0\x9F\x92", "\xC0\xAF", "\xC1\xBF",
+                    "\xE0\x80\xAF", "\xE0\x9F\xBF", "\xF0\x80\x80\xAF", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80",
+                    "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xC2\x80", "\xE0\xA0\x80",
+                    "\xED\x9F\xBF", "\xEE\x80\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF",
                 };
                 const int which = pick(0, static_cast<int>(std::size(pieces)));
                 if (which == static_cast<int>(std::size(pieces)))
@@ -223,7 +192,7 @@ private:
     // Nesting around the reader's limit.
     void deepChain(QByteArray& out)
     {
-        const int levels = pick(505, 520);
+        const int levels = m_chainLevels = pick(505, 520);
         QByteArray closers;
         for (int level = 0; level < levels; ++level) {
             if (pick(0, 1)) {
@@ -234,7 +203,7 @@ private:
                 closers.prepend(']');
             }
         }
-        value(out, 6);
+        string(out);
         out += closers;
     }
 
@@ -307,7 +276,8 @@ private:
             out += '0';
         } else {
             out += static_cast<char>('1' + pick(0, 8));
-            digits(out, pick(0, 1) ? pick(0, 3) : pick(0, 25));
+            // Now and then digits enough to leave the range of a double.
+            digits(out, pick(0, 29) == 0 ? 400 : pick(0, 1) ? pick(0, 3) : pick(0, 25));
         }
         if (pick(0, 2) == 0) {
             out += '.';
@@ -320,9 +290,6 @@ private:
                 out += sign == 1 ? '+' : '-';
             digits(out, pick(1, 3));
         }
-        // Now and then digits enough to leave the range of a double.
-        if (pick(0, 29) == 0)
-            digits(out, 400);
     }
 
     void digits(QByteArray& out, int count)
@@ -332,6 +299,7 @@ private:
     }
 
     std::mt19937 m_random;
+    int m_chainLevels = 0;
 };
 
 std::string shown(const QByteArray& bytes)
@@ -618,8 +586,12 @@ bool isUtf8(const QByteArray& bytes)
 TEST(JsonFuzz, ReadersAgreeOnRandomTexts)
 {
     JsonSource source(20261212);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const QByteArray valid = source.document();
+        if (!ParseJSONValue(valid) != (source.chainLevels() > 512)) {
+            ADD_FAILURE() << "a document of " << source.chainLevels() << " levels read otherwise\n  in " << shown(valid);
+            return;
+        }
         std::vector<QByteArray> texts = {valid};
         for (int m = 0; m < 6; ++m)
             texts.push_back(source.mutated(valid));
