@@ -217,9 +217,8 @@ TEST(IntegerConversion, DecimalWithinThirtyTwoBits)
         if (c.converts) {
             EXPECT_EQ(StrToInt(text), c.value);
         } else {
-            EXPECT_THAT([&] { StrToInt(text); },
-                        ThrowsMessage<EConvertError>(
-                            StrEq(u"'%1' is not a valid integer value"_qs.arg(text).toStdString())));
+            EXPECT_THAT([&] { StrToInt(text); }, ThrowsMessage<EConvertError>(StrEq(
+                                                     u"'%1' is not a valid integer value"_qs.arg(text).toStdString())));
         }
     }
 }

@@ -1,7 +1,7 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
