@@ -1,5 +1,7 @@
 #include "CertificateChoice.h"
 
+#include "DatabaseLogin.h"
+#include "DatabasePasswordDialog.h"
 #include "OV.Procs.VCL.h"
 #include "TclCertificateStore.h"
 #include "mToolEdit.h"
@@ -29,4 +31,12 @@ TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo&
     if (index < 0 || index >= store.Items().Count())
         return nullptr;
     return store.Items().Items(index);
+}
+
+void UseDatabasePasswordDialog()
+{
+    net::SetDatabasePasswordFunction([](const net::DatabasePasswordRequest& request) {
+        return DatabasePasswordDialog::Ask(request.tokenName, request.databasePath, request.certificateName,
+                                           request.attempt, request.attempts);
+    });
 }

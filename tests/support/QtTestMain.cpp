@@ -5,8 +5,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -15,29 +13,6 @@ std::vector<std::function<void()>>& exitFunctions()
     static std::vector<std::function<void()>> fns;
     return fns;
 }
-
-// QCoreApplication::exit stays in force until the application's own loop has run: every event
-// loop started after it, a later test's included, ends at once. Between tests it is put back.
-class QuitStateReset : public testing::EmptyTestEventListener
-{
-public:
-    void OnTestEnd(const testing::TestInfo&) override
-    {
-        if (!QCoreApplication::instance() || !quitPending())
-            return;
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec(); // clears the pending exit when it returns
-    }
-
-private:
-    // A loop refuses to start while an exit is pending.
-    static bool quitPending()
-    {
-        QEventLoop probe;
-        QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
-        return probe.exec() != 0;
-    }
-};
 
 class QtApplicationEnvironment : public testing::Environment
 {
@@ -74,9 +49,8 @@ namespace QtTestApplication {
 bool Install()
 {
     static const bool installed = [] {
-        // GoogleTest owns the environment and the listener from here on.
+        // GoogleTest owns the environment from here on.
         testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-        testing::UnitTest::GetInstance()->listeners().Append(new QuitStateReset);
         return true;
     }();
     return installed;

@@ -208,18 +208,18 @@ void TestCertificates::UseTestHome() const { setenv("HOME", QFile::encodeName(m_
 
 TestCertificates::TestCertificates()
 {
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/calmora-pki-XXXXXX"));
-    if (!folder.isValid())
+    static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/calmora-pki-XXXXXX"));
+    if (!own.isValid())
         fail("no temporary folder");
-    m_folder = folder.path();
 
     QString made = qEnvironmentVariable(FolderVariable());
     if (made.isEmpty()) {
-        made = m_folder + QStringLiteral("/made");
+        made = own.path() + QStringLiteral("/made");
         MakeInto(made);
     } else if (!QFile::exists(made + QStringLiteral("/complete"))) {
         fail("no complete set of certificates in " + made.toStdString() + " (" + FolderVariable() + ")");
     }
+    m_folder = made;
 
     const auto load = [&made](Identity& identity, const char* name) {
         identity.name = QString::fromLatin1(name);
@@ -243,7 +243,7 @@ TestCertificates::TestCertificates()
     m_rootCaFile = made + QStringLiteral("/root-ca.pem");
 
     // The database is this process's own copy: tests may change it.
-    m_home = m_folder + QStringLiteral("/home");
+    m_home = own.path() + QStringLiteral("/home");
     const QString source = made + QStringLiteral("/home/.pki/nssdb");
     const QString target = DatabasePath();
     QDir().mkpath(target);
@@ -385,6 +385,34 @@ void TestCertificates::MakeInto(const QString& folder)
     QFile complete(file("complete"));
     if (!complete.open(QIODevice::WriteOnly))
         fail("cannot write " + complete.fileName().toStdString());
+}
+
+void MakePasswordProtectedDatabase(const QString& home, const QByteArray& password)
+{
+    const TestCertificates& pki = TestCertificates::Instance();
+    const QString db = home + QStringLiteral("/.pki/nssdb");
+    const QString sqlDb = QStringLiteral("sql:") + db;
+    if (!QDir().mkpath(db))
+        fail("cannot make " + db.toStdString());
+    // The tools read the password from the first line of a file, which only they read.
+    const QString passwordFile = home + QStringLiteral("/password.txt");
+    {
+        QFile out(passwordFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(password + '\n') != password.size() + 1)
+            fail("cannot write " + passwordFile.toStdString());
+    }
+    runTool(home, {QStringLiteral("certutil"), QStringLiteral("-N"), QStringLiteral("-d"), sqlDb, QStringLiteral("-f"),
+                   passwordFile});
+    // The files the shared database was filled from, password "test".
+    for (const char* name : {"clinic.p12", "self-signed.p12"})
+        runTool(home, {QStringLiteral("pk12util"), QStringLiteral("-i"), pki.Folder() + u'/' + QLatin1StringView(name),
+                       QStringLiteral("-d"), sqlDb, QStringLiteral("-k"), passwordFile, QStringLiteral("-W"),
+                       QStringLiteral("test")});
+    runTool(home, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
+                   QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"),
+                   QStringLiteral("-i"), pki.Expired().certFile, QStringLiteral("-d"), sqlDb, QStringLiteral("-f"),
+                   passwordFile});
+    QFile::remove(passwordFile);
 }
 
 QString CommonNameOf(const QByteArray& der)

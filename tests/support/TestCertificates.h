@@ -44,8 +44,10 @@ public:
     // The environment variable that names a folder made by MakeInto.
     static const char* FolderVariable() { return "CALMORA_TEST_CERTIFICATES"; }
 
-    // A folder of this process's own (it holds Home()).
+    // Where the certificates, their keys and the PKCS#12 files they were imported from (password
+    // "test") lie. Shared by every process of a test run: read only.
     QString Folder() const { return m_folder; }
+    // This process's own HOME, with its own copy of the database.
     QString Home() const { return m_home; }
     QString DatabasePath() const { return m_home + QStringLiteral("/.pki/nssdb"); }
     QString RootCaFile() const { return m_rootCaFile; }
@@ -84,6 +86,12 @@ private:
     Identity m_expired;
     Identity m_selfSigned;
 };
+
+// Makes home/.pki/nssdb a database protected by password (UTF-8), as certutil -N -f makes one, and
+// imports into it the way a clinic would (pk12util -k, certutil -A -f): the clinic's certificate
+// with its chain and the self-signed one, both with their keys, and the expired one without its
+// key. Every call makes a new database.
+void MakePasswordProtectedDatabase(const QString& home, const QByteArray& password);
 
 // The subject's common name of a DER certificate; empty when it cannot be read.
 QString CommonNameOf(const QByteArray& der);
