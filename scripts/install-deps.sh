@@ -8,7 +8,6 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libcurl4-openssl-dev libssl-dev zlib1g-dev libnss3-dev libnss3-tools
-    rapidjson-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     openssl xvfb xauth
     fonts-liberation fonts-wine fonts-dejavu-core
