@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +24,9 @@
 #include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
+
+using testing::StartsWith;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -238,13 +242,8 @@ TEST_F(CertificateChoiceTest, ALockedDatabaseAsksThroughThePasswordDialog)
         if (c.keyRead) {
             EXPECT_TRUE(chosen->ExportPrivateKey());
         } else {
-            try {
-                chosen->ExportPrivateKey();
-                ADD_FAILURE() << "the key was read";
-            } catch (const EclCertificateError& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("A senha do banco de certificados")))
-                    << e.Message().toStdString();
-            }
+            EXPECT_THAT([&] { chosen->ExportPrivateKey(); },
+                        ThrowsMessage<EclCertificateError>(StartsWith("A senha do banco de certificados")));
         }
         person.stop();
         EXPECT_EQ(step, c.typedThenPressed.size());

@@ -1,7 +1,9 @@
 #include <cstdlib>
 #include <deque>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,9 @@
 #include "QtPrinters.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -169,12 +174,9 @@ TEST_F(CertificateStoreTest, APositionOutsideTheListRaisesTheListIndexError)
     store.Open(QStringLiteral("MY"));
     const int count = store.Items().Count();
     for (int index : {-1, count}) {
-        try {
-            store.Items().Items(index);
-            ADD_FAILURE() << "no error for " << index;
-        } catch (const EListError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(index));
-        }
+        SCOPED_TRACE(index);
+        EXPECT_THAT([&] { store.Items().Items(index); },
+                    ThrowsMessage<EListError>(StrEq("List index out of bounds (" + std::to_string(index) + ")")));
     }
 }
 
@@ -362,12 +364,8 @@ TEST_F(PasswordProtectedStoreTest, TheKeyIsReadOnlyWithTheDatabasesPassword)
             ASSERT_TRUE(key);
             EXPECT_EQ(X509_check_private_key(clinic->ToX509().get(), key.get()), 1);
         } else {
-            try {
-                clinic->ExportPrivateKey();
-                ADD_FAILURE() << "the key was read";
-            } catch (const EclCertificateError& e) {
-                EXPECT_EQ(e.Message(), c.error);
-            }
+            EXPECT_THAT([&] { clinic->ExportPrivateKey(); },
+                        ThrowsMessage<EclCertificateError>(StrEq(c.error.toStdString())));
         }
         if (!c.questionInstalled)
             net::SetDatabasePasswordFunction(std::move(installed));

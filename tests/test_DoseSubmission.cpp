@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -32,6 +33,9 @@
 #include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -282,12 +286,8 @@ TEST_F(DoseChecks, OnlyTheFirstFailedCheckInOrderIsReported)
         w.PageControl1->setCurrentWidget(w.tabResp);
         w.btnAplicar->setFocus();
 
-        try {
-            m_window->Aplica();
-            ADD_FAILURE() << "no check failed";
-        } catch (const EOVValidaException& e) {
-            EXPECT_EQ(e.Message(), checks[first].message);
-        }
+        EXPECT_THAT([&] { m_window->Aplica(); },
+                    ThrowsMessage<EOVValidaException>(StrEq(checks[first].message.toStdString())));
         EXPECT_EQ(w.PageControl1->currentWidget(), static_cast<QWidget*>(w.tabCadastro));
         EXPECT_TRUE(Focused(checks[first].control)) << checks[first].control->objectName().toStdString();
         EXPECT_EQ(w.memoBody->toPlainText(), QStringLiteral("documento anterior"));

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include "IniFile.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -254,12 +258,8 @@ TEST_F(IniFileTest, UnwritableFolder)
     const QString file = path(u"notAFolder/CalmoraRNDS.ini"_qs);
 
     EXPECT_NO_THROW(IniWriteString(file, u"RNDS"_qs, u"k"_qs, u"v"_qs, true));
-    try {
-        IniWriteString(file, u"RNDS"_qs, u"k"_qs, u"v"_qs, false);
-        ADD_FAILURE() << "no EIniFileException";
-    } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), u"Unable to write to "_qs + file);
-    }
+    EXPECT_THAT([&] { IniWriteString(file, u"RNDS"_qs, u"k"_qs, u"v"_qs, false); },
+                ThrowsMessage<EIniFileException>(StrEq((u"Unable to write to "_qs + file).toStdString())));
     EXPECT_EQ(IniReadString(file, u"RNDS"_qs, u"k"_qs, u"d"_qs, false), u"d"_qs);
 }
 

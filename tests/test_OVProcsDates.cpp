@@ -1,7 +1,8 @@
 #include <climits>
 #include <cstdint>
-#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "BrazilianDates.h"
 #include "Clock.h"
@@ -11,6 +12,9 @@
 #include "OV.Classes.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -31,16 +35,6 @@ protected:
 
     static void setToday(TDateTime today) { setNow(today); }
 };
-
-template <typename E> QString messageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 const QString dateFormat = QStringLiteral("dd/mm/yyyy");
 
@@ -80,8 +74,9 @@ TEST_F(DateHelpers, StrToDateCompleteRejectsWhatGivesNoDate)
     for (const char16_t* t : {u"123", u"12345", u"3102", u"ab", u"1234567", u"310224", u"32", u"00", u"7 x", u" "}) {
         const QString typed = QString::fromUtf16(t);
         SCOPED_TRACE("'" + typed.toStdString() + "'");
-        EXPECT_EQ(messageOf<EOVValidaException>([&] { StrToDateComplete(typed, dateFormat); }),
-                  typed + QStringLiteral(" não pode ser convertido numa data válida"));
+        EXPECT_THAT([&] { StrToDateComplete(typed, dateFormat); },
+                    ThrowsMessage<EOVValidaException>(
+                        StrEq(typed.toStdString() + " não pode ser convertido numa data válida")));
     }
 }
 
@@ -139,8 +134,11 @@ TEST_F(DateHelpers, TextToDateStrictMessages)
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE("'" + text.toStdString() + "'");
         const auto call = [&] { TextToDate(text, false); };
-        const QString message = c.convertError ? messageOf<EConvertError>(call) : messageOf<EOVValidaException>(call);
-        EXPECT_EQ(message, QString::fromUtf16(c.message));
+        const std::string message = QString::fromUtf16(c.message).toStdString();
+        if (c.convertError)
+            EXPECT_THAT(call, ThrowsMessage<EConvertError>(StrEq(message)));
+        else
+            EXPECT_THAT(call, ThrowsMessage<EOVValidaException>(StrEq(message)));
     }
 }
 
@@ -185,12 +183,12 @@ TEST_F(DateHelpers, TextToDateTimeAddsTheFirstDateAndTheFirstTime)
         EXPECT_EQ(shown(TextToDateTime(text, true)), QString::fromUtf16(c.shown));
         EXPECT_EQ(shown(TextToDateTime(text, false)), QString::fromUtf16(c.shown));
     }
-    EXPECT_EQ(messageOf<EOVValidaException>([] { TextToDateTime(QStringLiteral("00:00"), false); }),
-              QStringLiteral("\"00:00\" não é uma data valida"));
-    EXPECT_EQ(messageOf<EConvertError>([] { TextToDateTime(QStringLiteral("07/04/2024 99:99"), false); }),
-              QStringLiteral("'99:99' is not a valid time"));
-    EXPECT_EQ(messageOf<EConvertError>([] { TextToDateTime(QStringLiteral("10:30 31/02/2024"), false); }),
-              QStringLiteral("'31/02/2024' is not a valid date"));
+    EXPECT_THAT([] { TextToDateTime(QStringLiteral("00:00"), false); },
+                ThrowsMessage<EOVValidaException>(StrEq("\"00:00\" não é uma data valida")));
+    EXPECT_THAT([] { TextToDateTime(QStringLiteral("07/04/2024 99:99"), false); },
+                ThrowsMessage<EConvertError>(StrEq("'99:99' is not a valid time")));
+    EXPECT_THAT([] { TextToDateTime(QStringLiteral("10:30 31/02/2024"), false); },
+                ThrowsMessage<EConvertError>(StrEq("'31/02/2024' is not a valid date")));
 }
 
 TEST_F(DateHelpers, EveryRoutineFollowsAChangedSeparator)
@@ -227,8 +225,8 @@ TEST(DateArithmetic, EncodeDateSafeClampsMonthAndDay)
     }
     for (const int year : {0, 10000, 65535}) {
         SCOPED_TRACE(year);
-        EXPECT_EQ(messageOf<EConvertError>([year] { EncodeDateSafe(static_cast<std::uint16_t>(year), 1, 1); }),
-                  QStringLiteral("Invalid argument to date encode"));
+        EXPECT_THAT([year] { EncodeDateSafe(static_cast<std::uint16_t>(year), 1, 1); },
+                    ThrowsMessage<EConvertError>(StrEq("Invalid argument to date encode")));
     }
 }
 
@@ -282,8 +280,8 @@ TEST(DateArithmetic, IncDateOutsideTheCalendarRaises)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.months << "m " << c.years << "y");
-        EXPECT_EQ(messageOf<EConvertError>([&] { IncDate(c.months, c.years, dmy(15, 1, 2024)); }),
-                  QStringLiteral("Invalid argument to date encode"));
+        EXPECT_THAT([&] { IncDate(c.months, c.years, dmy(15, 1, 2024)); },
+                    ThrowsMessage<EConvertError>(StrEq("Invalid argument to date encode")));
     }
 }
 
