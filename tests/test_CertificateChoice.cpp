@@ -19,6 +19,7 @@
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
+#include "RunOnce.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
@@ -242,7 +243,7 @@ TEST_F(CertificateChoiceTest, ALockedDatabaseAsksThroughThePasswordDialog)
         if (c.keyRead) {
             EXPECT_TRUE(chosen->ExportPrivateKey());
         } else {
-            EXPECT_THAT([&] { chosen->ExportPrivateKey(); },
+            EXPECT_THAT(RunOnce([&] { chosen->ExportPrivateKey(); }),
                         ThrowsMessage<EclCertificateError>(StartsWith("A senha do banco de certificados")));
         }
         person.stop();

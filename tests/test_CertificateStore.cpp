@@ -12,6 +12,7 @@
 #include "DatabaseLogin.h"
 #include "NetExceptions.h"
 #include "QtPrinters.h"
+#include "RunOnce.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
 
@@ -364,7 +365,7 @@ TEST_F(PasswordProtectedStoreTest, TheKeyIsReadOnlyWithTheDatabasesPassword)
             ASSERT_TRUE(key);
             EXPECT_EQ(X509_check_private_key(clinic->ToX509().get(), key.get()), 1);
         } else {
-            EXPECT_THAT([&] { clinic->ExportPrivateKey(); },
+            EXPECT_THAT(RunOnce([&] { clinic->ExportPrivateKey(); }),
                         ThrowsMessage<EclCertificateError>(StrEq(c.error.toStdString())));
         }
         if (!c.questionInstalled)

@@ -27,6 +27,7 @@
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RESTClient.h"
+#include "RunOnce.h"
 #include "TclCertificateStore.h"
 #include "TclHttp.h"
 #include "TestCertificates.h"
@@ -286,7 +287,7 @@ TEST_F(DoseChecks, OnlyTheFirstFailedCheckInOrderIsReported)
         w.PageControl1->setCurrentWidget(w.tabResp);
         w.btnAplicar->setFocus();
 
-        EXPECT_THAT([&] { m_window->Aplica(); },
+        EXPECT_THAT(RunOnce([&] { m_window->Aplica(); }),
                     ThrowsMessage<EOVValidaException>(StrEq(checks[first].message.toStdString())));
         EXPECT_EQ(w.PageControl1->currentWidget(), static_cast<QWidget*>(w.tabCadastro));
         EXPECT_TRUE(Focused(checks[first].control)) << checks[first].control->objectName().toStdString();

@@ -21,6 +21,7 @@
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RESTClient.h"
+#include "RunOnce.h"
 #include "TclCertificateStore.h"
 #include "TclHttp.h"
 #include "TestCertificates.h"
@@ -242,7 +243,7 @@ TEST_F(TokenRequestTest, EachFailureOfTheConnectionIsNamed)
         std::vector<Matcher<std::string>> words;
         for (const QString& word : c.keyWords)
             words.push_back(HasSubstr(word.toStdString()));
-        EXPECT_THAT([&] { m_http.Get(c.url); },
+        EXPECT_THAT(RunOnce([&] { m_http.Get(c.url); }),
                     ThrowsMessage<EclSocketError>(AllOf(AllOfArray(words), Not(HasSubstr("getpeername")))));
     }
     Rnds().Auth().DropConnections();
@@ -253,7 +254,8 @@ TEST_F(TokenRequestTest, AnErrorInTheHandlerEndsTheRequestWithThatError)
     m_http.OnGetCertificate = [](TclHttp*, TclCertificate*&, TclCertificateList&, bool&) {
         throw EListError(QStringLiteral("List index out of bounds (-1)"));
     };
-    EXPECT_THAT([&] { m_http.Get(TokenUrl()); }, ThrowsMessage<EListError>(StrEq("List index out of bounds (-1)")));
+    EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                ThrowsMessage<EListError>(StrEq("List index out of bounds (-1)")));
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
     // The component stays usable.
     m_http.OnGetCertificate = [this](TclHttp*, TclCertificate*& c, TclCertificateList&, bool& h) {
@@ -327,7 +329,7 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
                       QStringLiteral("clinic"));
             EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
         } else {
-            EXPECT_THAT([&] { m_http.Get(TokenUrl()); },
+            EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
                         ThrowsMessage<EclCertificateError>(
                             AllOf(HasSubstr(c.error), HasSubstr(lockedHome.path().toStdString()))));
             EXPECT_TRUE(Rnds().Auth().Requests().empty()) << "something was sent";
@@ -381,7 +383,7 @@ TEST_F(TokenRequestTest, TheReplyIsDecodedAsItDeclares)
 TEST_F(TokenRequestTest, AnErrorStatusIsRaisedWithItsStatusLine)
 {
     Rnds().Auth().SetReply("GET", "/api/token", MockRnds::JsonReply(401, "Unauthorized", R"({"error":"x"})"));
-    EXPECT_THAT([&] { m_http.Get(TokenUrl()); },
+    EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
                 Throws<EclHttpError>(AllOf(Property("what", &EclHttpError::what, StrEq("HTTP/1.1 401 Unauthorized")),
                                            Property("StatusCode", &EclHttpError::StatusCode, 401))));
 }
@@ -400,7 +402,8 @@ TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)
     auto reply = MockRnds::TokenReply("{}");
     reply.body = QByteArray(net::MaxBodySize + 1, 'a');
     Rnds().Auth().SetReply("GET", "/api/token", reply);
-    EXPECT_THAT([&] { m_http.Get(TokenUrl()); }, ThrowsMessage<EclSocketError>(StrEq("The response is too large")));
+    EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                ThrowsMessage<EclSocketError>(StrEq("The response is too large")));
 }
 
 TEST_F(TokenRequestTest, AUserAgentWithALineBreakIsRefusedBeforeSending)
@@ -745,7 +748,7 @@ TEST_F(RestTest, TheStatusAndHeadersAreThoseOfTheFinalResponse)
         if (c.status < 500)
             EXPECT_NO_THROW(post());
         else
-            EXPECT_THAT(post, ThrowsMessage<ERequestError>(StrEq(c.statusLine.toStdString())));
+            EXPECT_THAT(RunOnce(post), ThrowsMessage<ERequestError>(StrEq(c.statusLine.toStdString())));
         EXPECT_EQ(m_response.StatusCode(), c.status);
         EXPECT_EQ(m_response.StatusLine(), c.statusLine);
         EXPECT_EQ(m_response.Headers(), c.headers);
@@ -757,7 +760,7 @@ TEST_F(RestTest, AServerErrorFillsTheResponseThenRaisesTheStatusLine)
 {
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
                                MockRnds::JsonReply(503, "Service Unavailable", R"({"error":"down"})"));
-    EXPECT_THAT([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); },
+    EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
                 ThrowsMessage<ERequestError>(StrEq("HTTP/1.1 503 Service Unavailable")));
     EXPECT_EQ(m_response.StatusCode(), 503);
     EXPECT_EQ(m_response.Content(), QStringLiteral(R"({"error":"down"})"));
@@ -783,7 +786,7 @@ TEST_F(RestTest, AnOversizedResponseIsCutOff)
     MockTlsServer::Reply huge = MockRnds::JsonReply(201, "Created", "{}");
     huge.body = QByteArray(net::MaxBodySize + 1, ' ');
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", huge);
-    EXPECT_THAT([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); },
+    EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
                 ThrowsMessage<ERESTException>(StrEq("REST request failed: The response is too large")));
 }
 
@@ -820,7 +823,7 @@ TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)
         const QString prefix = QStringLiteral("REST request failed: ");
         const auto length = [](const QString& message) { return message.size(); };
         EXPECT_THAT(
-            [&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); },
+            RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
             Throws<ERESTException>(AllOf(
                 Not(WhenDynamicCastTo<const ERequestError&>(_)),
                 Property("what", &ERESTException::what, StartsWith(prefix.toStdString())),
@@ -867,7 +870,7 @@ TEST_F(RestTest, AFoldedReplyAfterAnEarlierSubmissionIsReadSafely)
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", folded);
     // A folded line with no header before it is malformed: the reply is refused, clearly, and
     // nothing of the first reply's headers is read in its place.
-    EXPECT_THAT([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); },
+    EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
                 ThrowsMessage<ERESTException>(HasSubstr("cabeçalhos malformados")));
     EXPECT_EQ(Rnds().Services().Requests().size(), 2u);
 
@@ -891,9 +894,9 @@ TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
     for (std::size_t i = 0; i < std::size(options); ++i) {
         SCOPED_TRACE(names[i]);
         const net::HttpTransfer::ScopedOptionRefusal refusal(options[i]);
-        EXPECT_THAT([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); },
+        EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
                     ThrowsMessage<ERESTException>(AllOf(StartsWith("REST request failed: "), HasSubstr(names[i]))));
-        EXPECT_THAT([&] { http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token")); },
+        EXPECT_THAT(RunOnce([&] { http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token")); }),
                     ThrowsMessage<EclSocketError>(HasSubstr(names[i])));
     }
     EXPECT_TRUE(Rnds().Services().Handshakes().empty());
