@@ -1,5 +1,7 @@
 #include "CertificateChoice.h"
 
+#include <QScopeGuard>
+
 #include "OV.Procs.VCL.h"
 #include "TclCertificateStore.h"
 #include "mToolEdit.h"
@@ -14,12 +16,12 @@ void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo)
     store.Open(QStringLiteral("MY"));
     TStrings& rows = combo.Items();
     rows.BeginUpdate();
+    const auto endUpdate = qScopeGuard([&rows] { rows.EndUpdate(); });
     rows.Clear();
     const TclCertificateList& items = store.Items();
     const int count = items.Count();
     for (int i = 0; i < count; ++i)
         rows.Add(CertificateDisplayText(*items.Items(i)));
-    rows.EndUpdate();
 }
 
 TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo)

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "ComboBoxStrings.h"
+#include "CustomComboBox.h"
 #include "Exceptions.h"
 #include "FileVersion.h"
 #include "FormatSettings.h"
@@ -20,11 +21,10 @@
 #include "OV.Procs.h"
 #include "SystemMetrics.h"
 #include "mOVTaskBarUtils.h"
-#include "mToolEdit.h"
 
 std::unique_ptr<TSystemMetric> SystemMetric;
 std::unique_ptr<TStrings> TempFonts;
-TCustomHint* ErrorHint = nullptr;
+QPointer<TCustomHint> ErrorHint;
 
 namespace {
 
@@ -49,16 +49,6 @@ void showTaskbarBox(int state, const QString& caption, int flags, const QString&
     const ClearTaskbar clear;
     Application.BringToFront();
     ShowMessageBox(msg, caption, flags, extra);
-}
-
-// The combo's own ItemIndex setter: the type-ahead combo also empties its text for -1. A plain
-// combo changes nothing when asked for -1 with no row selected, where Qt would clear the text.
-void setItemIndex(QComboBox* combo, int index)
-{
-    if (auto* smart = dynamic_cast<TSimpleSmartCombo*>(combo))
-        smart->SetItemIndex(index);
-    else if (index >= 0 || combo->currentIndex() != index)
-        combo->setCurrentIndex(index);
 }
 
 } // namespace
@@ -225,7 +215,7 @@ void ShowValidationError(bool Condition, QWidget* Control, const QString& Msg)
     struct RestoreHint
     {
         QWidget* control;
-        TCustomHint* customHint;
+        QPointer<TCustomHint> customHint;
         QString hint;
         ~RestoreHint()
         {
@@ -249,7 +239,7 @@ void RequireComboText(QComboBox* Combo, const QString& Msg)
     ShowValidationError(TrimChar(Combo ? Combo->currentText() : QString(), u' ').isEmpty(), Combo, Msg);
 }
 
-TDateTime RequireDate(TOVDateEdit* Edit, bool EmptyAllowed)
+TDateTime RequireDate(QLineEdit* Edit, bool EmptyAllowed)
 {
     const QString text = Edit ? Edit->text() : QString();
     if (EmptyAllowed && text.isEmpty())
@@ -312,7 +302,7 @@ int ComboIntValue(QComboBox* Combo, int Default)
     if (Combo->currentText() != rowText) {
         index = items.IndexOf(Combo->currentText());
         if (index >= 0)
-            setItemIndex(Combo, index);
+            SetComboItemIndex(Combo, index);
     }
     if (index >= 0 && index < items.Count())
         return ObjectAsInt(items, index);
@@ -326,7 +316,7 @@ int SelectComboText(QComboBox* Combo, const QString& Text)
     if (Combo->isEditable())
         Combo->setEditText(Text);
     const int index = TComboBoxStrings(Combo).IndexOf(Text);
-    setItemIndex(Combo, index);
+    SetComboItemIndex(Combo, index);
     return index;
 }
 
