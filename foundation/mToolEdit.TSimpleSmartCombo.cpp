@@ -207,12 +207,23 @@ void TSimpleSmartCombo::inputMethodEvent(QInputMethodEvent* Event)
         return;
 
     GuardedCall([&] {
-        // Characters the input method replaces before the selection are taken back first, as
-        // Backspace takes one back: the text stays, and what follows them is selected.
-        if (Event->replacementLength() > 0 || (Event->replacementStart() != 0 && !commit.isEmpty())) {
+        const int length = Event->replacementLength();
+        if (length > 0 || (Event->replacementStart() != 0 && !commit.isEmpty())) {
             const int start = std::clamp(SelStart() + Event->replacementStart(), 0, static_cast<int>(Text().size()));
-            if (start < SelStart())
+            if (start < SelStart()) {
+                // Characters replaced before the selection are taken back first, as Backspace
+                // takes one back: the text stays, and what follows them is selected.
                 SearchText(Text().left(start), -1, false);
+            } else if (commit.isEmpty() && length > 0) {
+                // Characters removed from the selection on are removed as Delete removes them.
+                if (fAllowNew) {
+                    QComboBox::inputMethodEvent(Event);
+                    return;
+                }
+                QString rest = Text();
+                rest.remove(start, length);
+                SearchText(rest, -1, false);
+            }
         }
 
         // One character at a time, in order; a run the type-ahead leaves alone goes to the edit

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -304,6 +305,8 @@ TEST_F(SiteComboTest, CommittedTextIsTypedLikeKeys)
          "Intram|[uscular]",
          1,
          {"change"}},
+        {"a character taken back before the caret", "intram", {"", "", -1, 1}, "Intra|[muscular]", 1, {}},
+        {"the completion removed after the caret comes back", "intram", {"", "", 0, 7}, "Intram|[uscular]", 1, {}},
         {"a character the list cannot hold goes to the edit", "oral", {"", "€", 0, 0}, "Oral€|", 2, {"change"}},
     };
     for (QWidget* target : {static_cast<QWidget*>(combo), static_cast<QWidget*>(combo->lineEdit())}) {
@@ -361,6 +364,18 @@ TEST_F(SmartComboTest, LettersWithAltOrCtrlAreNotTyped)
         EXPECT_EQ(combo->ItemIndex(), 0);
         EXPECT_TRUE(log.empty());
     }
+}
+
+TEST_F(SmartComboTest, CtrlCommandsStillReachTheEdit)
+{
+    // Paste is the edit's own, and what it brings is not searched.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Gripe"));
+    QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field(), "Gripe|");
+    EXPECT_EQ(log, std::vector<std::string>{"change"});
+
+    QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field(), "[Gripe]|");
 }
 
 TEST_F(SmartComboTest, ARowPickedFromTheListIsClickedAndSelected)
