@@ -1,7 +1,6 @@
 #include "DoseSubmission.h"
 
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QSet>
 
 #include "Application.h"
@@ -196,11 +195,14 @@ void SubmitDose(TwMain& form, QString& fToken, QString& fBodyForm)
         ShowError(QStringLiteral("Aconteceu um erro ao enviar a requisição\r\nErro: ") + message, 0);
     };
     try {
-        {
-            Screen.SetCursor(crHourGlass);
-            const auto restoreCursor = qScopeGuard([] { Screen.SetCursor(crDefault); });
+        Screen.SetCursor(crHourGlass);
+        try {
             form.rrAplic->Execute();
+        } catch (...) {
+            Screen.SetCursor(crDefault);
+            throw;
         }
+        Screen.SetCursor(crDefault);
         form.memoResp->setPlainText(ResponseDisplayText(form.reAplic->Headers(), form.reAplic->Content()));
         form.PageControl1->setCurrentWidget(form.tabResp);
         if (form.reAplic->StatusCode() / 100 == 2)
