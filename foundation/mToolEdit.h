@@ -68,6 +68,7 @@ public:
 
 // A one-line edit with a push button at its right edge. The button, or F4, runs DoBtnClick; Tab
 // moves the focus and Enter and Escape go up to the window, whatever the edit itself would do.
+// Ctrl+Tab is left to the edit's parents, as from any edit (a page control turns its page).
 class TOVCustomComboEdit : public QLineEdit
 {
     Q_OBJECT
@@ -150,7 +151,9 @@ public:
 protected:
     void DoPressEnter() override;
     bool HandleKey(QKeyEvent* Message) override;
+    // Entering selects the whole text only when the caret is at the start.
     void focusInEvent(QFocusEvent* Event) override;
+    // Leaving checks the text first; when the check fails, editingFinished is not emitted.
     void focusOutEvent(QFocusEvent* Event) override;
 
 private:
