@@ -1,4 +1,9 @@
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -32,15 +37,20 @@ protected:
     QTemporaryDir m_dir;
 };
 
-QByteArray utf16le(const QString& text)
+QByteArray utf16(const QString& text, bool littleEndian)
 {
-    QByteArray bytes("\xFF\xFE", 2);
+    QByteArray bytes;
     for (const QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
+        const auto low = static_cast<char>(c.unicode() & 0xFF);
+        const auto high = static_cast<char>(c.unicode() >> 8);
+        bytes.append(littleEndian ? low : high);
+        bytes.append(littleEndian ? high : low);
     }
     return bytes;
 }
+
+QByteArray utf16le(const QString& text) { return QByteArray("\xFF\xFE", 2) + utf16(text, true); }
+QByteArray utf16be(const QString& text) { return QByteArray("\xFE\xFF", 2) + utf16(text, false); }
 
 struct ReadCase
 {
@@ -117,8 +127,6 @@ TEST_F(IniFileTest, WritesKeysInPlaceOrAtTheEndOfTheirSection)
         {"line feeds kept", "[RNDS]\na=1\n", u"k"_qs, u"v"_qs, "[RNDS]\na=1\nk=v\n"},
         {"a value's line breaks become blanks", "[RNDS]\r\n", u"k"_qs, u"a\r\n[Evil]\nz=1"_qs,
          "[RNDS]\r\nk=a  [Evil] z=1\r\n"},
-        {"written in UTF-8", "[RNDS]\r\nk=Aplica\xE7\xE3o\r\n", u"j"_qs, u"ç"_qs,
-         "[RNDS]\r\nk=Aplica\xC3\xA7\xC3\xA3o\r\nj=\xC3\xA7\r\n"},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +135,99 @@ TEST_F(IniFileTest, WritesKeysInPlaceOrAtTheEndOfTheirSection)
             writeBytes(path(), c.before);
         TIniFile(path()).WriteString(u"RNDS"_qs, c.key, c.value);
         EXPECT_EQ(readBytes(path()), c.after);
+    }
+}
+
+struct ValueRead
+{
+    QString section;
+    QString key;
+    QString expected;
+};
+
+struct EncodingCase
+{
+    const char* name;
+    QByteArray before;
+    QString key; // written in the section RNDS
+    QString value;
+    QByteArray after;
+    QList<ValueRead> reads; // after the write
+};
+
+TEST_F(IniFileTest, EachLineKeepsItsEncodingThroughAWrite)
+{
+    const EncodingCase cases[] = {
+        {"UTF-8",
+         "[RNDS]\r\ncmbLoc=D\xC3\xA9ltoide Direito\r\nedtLot=L1\r\n",
+         u"edtLot"_qs,
+         u"Pará"_qs,
+         "[RNDS]\r\ncmbLoc=D\xC3\xA9ltoide Direito\r\nedtLot=Par\xC3\xA1\r\n",
+         {{u"RNDS"_qs, u"cmbLoc"_qs, u"Déltoide Direito"_qs}, {u"RNDS"_qs, u"edtLot"_qs, u"Pará"_qs}}},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF[RNDS]\r\ncmbLoc=D\xC3\xA9ltoide\r\n",
+         u"edtLot"_qs,
+         u"Pará"_qs,
+         "\xEF\xBB\xBF[RNDS]\r\ncmbLoc=D\xC3\xA9ltoide\r\nedtLot=Par\xC3\xA1\r\n",
+         {{u"RNDS"_qs, u"cmbLoc"_qs, u"Déltoide"_qs}, {u"RNDS"_qs, u"edtLot"_qs, u"Pará"_qs}}},
+        {"Windows-1252 with a final line break",
+         "[RNDS]\r\nedtLot=Par\xE1\r\ncmbLoc=Delt\xF3ide \x80\r\n",
+         u"edtDos"_qs,
+         u"2ª"_qs,
+         "[RNDS]\r\nedtLot=Par\xE1\r\ncmbLoc=Delt\xF3ide \x80\r\nedtDos=2\xC2\xAA\r\n",
+         {{u"RNDS"_qs, u"edtLot"_qs, u"Pará"_qs},
+          {u"RNDS"_qs, u"cmbLoc"_qs, u"Deltóide €"_qs},
+          {u"RNDS"_qs, u"edtDos"_qs, u"2ª"_qs}}},
+        // The last byte would start a UTF-8 sequence that never ends.
+        {"Windows-1252 without a final line break",
+         "[RNDS]\r\ncmbLoc=Delt\xF3ide\r\nedtLot=Par\xE1",
+         u"cmbLoc"_qs,
+         u"Glúteo"_qs,
+         "[RNDS]\r\ncmbLoc=Gl\xC3\xBAteo\r\nedtLot=Par\xE1",
+         {{u"RNDS"_qs, u"cmbLoc"_qs, u"Glúteo"_qs}, {u"RNDS"_qs, u"edtLot"_qs, u"Pará"_qs}}},
+        {"key added after a last line without a break",
+         "[RNDS]\r\nedtLot=Par\xE1",
+         u"edtDos"_qs,
+         u"1"_qs,
+         "[RNDS]\r\nedtLot=Par\xE1\r\nedtDos=1",
+         {{u"RNDS"_qs, u"edtLot"_qs, u"Pará"_qs}, {u"RNDS"_qs, u"edtDos"_qs, u"1"_qs}}},
+        {"one hand-edited Windows-1252 line among UTF-8 lines",
+         "[RNDS]\r\ncmbLoc=D\xC3\xA9ltoide Direito\r\n\r\n[Notas]\r\nobs=revis\xE3o\r\n",
+         u"edtLot"_qs,
+         u"Pará"_qs,
+         "[RNDS]\r\ncmbLoc=D\xC3\xA9ltoide Direito\r\nedtLot=Par\xC3\xA1\r\n\r\n[Notas]\r\nobs=revis\xE3o\r\n",
+         {{u"RNDS"_qs, u"cmbLoc"_qs, u"Déltoide Direito"_qs},
+          {u"RNDS"_qs, u"edtLot"_qs, u"Pará"_qs},
+          {u"Notas"_qs, u"obs"_qs, u"revisão"_qs}}},
+        {"each line keeps its own line break",
+         "[RNDS]\na=\xE1\r\nb=2\rc=3\n",
+         u"b"_qs,
+         u"9"_qs,
+         "[RNDS]\na=\xE1\r\nb=9\rc=3\n",
+         {{u"RNDS"_qs, u"a"_qs, u"á"_qs}, {u"RNDS"_qs, u"c"_qs, u"3"_qs}}},
+        {"UTF-16 little-endian",
+         utf16le(u"[RNDS]\r\ncmbLoc=Déltoide Direito\r\nedtLot=L1\r\n"_qs),
+         u"edtLot"_qs,
+         u"Pará €"_qs,
+         utf16le(u"[RNDS]\r\ncmbLoc=Déltoide Direito\r\nedtLot=Pará €\r\n"_qs),
+         {{u"RNDS"_qs, u"cmbLoc"_qs, u"Déltoide Direito"_qs}, {u"RNDS"_qs, u"edtLot"_qs, u"Pará €"_qs}}},
+        {"UTF-16 big-endian",
+         utf16be(u"[RNDS]\ncmbLoc=Déltoide\n"_qs),
+         u"edtLot"_qs,
+         u"Pará"_qs,
+         utf16be(u"[RNDS]\ncmbLoc=Déltoide\nedtLot=Pará\n"_qs),
+         {{u"RNDS"_qs, u"cmbLoc"_qs, u"Déltoide"_qs}, {u"RNDS"_qs, u"edtLot"_qs, u"Pará"_qs}}},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path(), c.before);
+        TIniFile ini(path());
+        ini.WriteString(u"RNDS"_qs, c.key, c.value);
+        EXPECT_EQ(readBytes(path()), c.after);
+        for (const ValueRead& r : c.reads) {
+            SCOPED_TRACE(r.key.toStdString());
+            EXPECT_EQ(ini.ReadString(r.section, r.key, u"default"_qs), r.expected);
+        }
     }
 }
 
@@ -185,6 +286,50 @@ TEST_F(IniFileTest, RewriteReplacesTheFileWhole)
     EXPECT_EQ(reader.readAll(), old);
     EXPECT_EQ(readBytes(path()), "[RNDS]\r\nedtCNES=1234567\r\nedtLot=L2\r\n");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"CalmoraRNDS.ini"_qs});
+}
+
+TEST_F(IniFileTest, ANamedPipeInPlaceOfTheFileIsNeitherReadNorReplaced)
+{
+    const QByteArray fifo = QFile::encodeName(path());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    struct Outcome
+    {
+        QString read;
+        bool ignoredWriteThrew = false;
+        bool writeThrewIniError = false;
+    };
+    auto outcome = std::async(std::launch::async, [file = path()] {
+        Outcome o;
+        o.read = IniReadString(file, u"RNDS"_qs, u"edtLot"_qs, u"d"_qs, false);
+        try {
+            IniWriteString(file, u"RNDS"_qs, u"edtLot"_qs, u"L1"_qs, true);
+        } catch (...) {
+            o.ignoredWriteThrew = true;
+        }
+        try {
+            IniWriteString(file, u"RNDS"_qs, u"edtLot"_qs, u"L1"_qs, false);
+        } catch (const EIniFileException&) {
+            o.writeThrewIniError = true;
+        }
+        return o;
+    });
+    if (outcome.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "blocked on the pipe";
+        // Play the other end of the pipe until the calls give up waiting for it.
+        while (outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int end = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+            if (end >= 0)
+                ::close(end);
+        }
+    }
+    const Outcome o = outcome.get();
+    EXPECT_EQ(o.read, u"d"_qs);
+    EXPECT_FALSE(o.ignoredWriteThrew);
+    EXPECT_TRUE(o.writeThrewIniError);
+    struct stat info;
+    ASSERT_EQ(::lstat(fifo.constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 } // namespace

@@ -44,6 +44,12 @@ public:
     using Exception::Exception;
 };
 
+// A position outside a list: every list, of whatever kind, says it in the same words.
+template <typename E = EListError> E ListIndexError(int index)
+{
+    return E(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
 // An INI file that could not be written.
 class EIniFileException : public Exception
 {

@@ -1,21 +1,42 @@
 #include "FileVersion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <elf.h>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <QFile>
+#include <QIODevice>
 
 namespace {
 
-// Reads a header-sized piece of the file at an offset; false when the file is too short.
-bool readAt(QFile& file, quint64 offset, void* out, quint64 size)
+// Real executables carry a handful of notes; a file that needs more to reach ours is not one of them.
+constexpr int MaxNotes = 1024;
+
+// Reads a piece of the file at an offset; false when the file is too short.
+bool readAt(QIODevice& file, quint64 offset, void* out, quint64 size)
 {
-    if (offset > static_cast<quint64>(file.size()) || size > static_cast<quint64>(file.size()) - offset)
+    const auto fileSize = static_cast<quint64>(file.size());
+    if (offset > fileSize || size > fileSize - offset)
         return false;
     if (!file.seek(static_cast<qint64>(offset)))
         return false;
     return file.read(static_cast<char*>(out), static_cast<qint64>(size)) == static_cast<qint64>(size);
+}
+
+// The headers of a table that lie within the file, in one read.
+template <typename Header> std::vector<Header> readTable(QIODevice& file, quint64 offset, quint64 count)
+{
+    const auto fileSize = static_cast<quint64>(file.size());
+    if (offset > fileSize)
+        return {};
+    count = std::min(count, (fileSize - offset) / sizeof(Header));
+    std::vector<Header> table(count);
+    if (count == 0 || !readAt(file, offset, table.data(), count * sizeof(Header)))
+        return {};
+    return table;
 }
 
 struct Range
@@ -26,41 +47,41 @@ struct Range
 
 // Both widths of ELF, in the byte order of the machine that reads them; the note is only ever
 // read back from files built for this machine.
-template <typename Ehdr, typename Shdr, typename Phdr> std::vector<Range> noteRanges(QFile& file)
+template <typename Ehdr, typename Shdr, typename Phdr> std::vector<Range> noteRanges(QIODevice& file)
 {
     std::vector<Range> ranges;
+    std::set<std::pair<quint64, quint64>> seen;
+    const auto add = [&](quint64 offset, quint64 size) {
+        // Many headers may name the same bytes; they are read once.
+        if (seen.emplace(offset, size).second)
+            ranges.push_back({offset, size});
+    };
     Ehdr eh;
     if (!readAt(file, 0, &eh, sizeof eh))
         return ranges;
     if (eh.e_shentsize == sizeof(Shdr)) {
-        for (quint64 i = 0; i < eh.e_shnum; ++i) {
-            Shdr sh;
-            if (!readAt(file, eh.e_shoff + i * sizeof(Shdr), &sh, sizeof sh))
-                break;
+        for (const Shdr& sh : readTable<Shdr>(file, eh.e_shoff, eh.e_shnum))
             if (sh.sh_type == SHT_NOTE)
-                ranges.push_back({sh.sh_offset, sh.sh_size});
-        }
+                add(sh.sh_offset, sh.sh_size);
     }
     // A file stripped of its section table still has the note segments.
     if (ranges.empty() && eh.e_phentsize == sizeof(Phdr)) {
-        for (quint64 i = 0; i < eh.e_phnum; ++i) {
-            Phdr ph;
-            if (!readAt(file, eh.e_phoff + i * sizeof(Phdr), &ph, sizeof ph))
-                break;
+        for (const Phdr& ph : readTable<Phdr>(file, eh.e_phoff, eh.e_phnum))
             if (ph.p_type == PT_NOTE)
-                ranges.push_back({ph.p_offset, ph.p_filesz});
-        }
+                add(ph.p_offset, ph.p_filesz);
     }
     return ranges;
 }
 
 quint64 align4(quint64 n) { return (n + 3) & ~quint64(3); }
 
-std::optional<TFileVersion> findVersion(QFile& file, const Range& range)
+// notesLeft is shared by all the ranges of the file.
+std::optional<TFileVersion> findVersion(QIODevice& file, const Range& range, int& notesLeft)
 {
     constexpr quint64 ownerSize = sizeof VersionNoteOwner;
     quint64 pos = 0;
-    while (range.size - pos >= sizeof(Elf64_Nhdr) && pos < range.size) {
+    while (range.size - pos >= sizeof(Elf64_Nhdr) && pos < range.size && notesLeft > 0) {
+        --notesLeft;
         Elf64_Nhdr nh; // the same three 32-bit words as Elf32_Nhdr
         if (!readAt(file, range.offset + pos, &nh, sizeof nh))
             return std::nullopt;
@@ -89,6 +110,11 @@ std::optional<TFileVersion> ReadFileVersion(const QString& fileName)
     QFile file(fileName);
     if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    return ReadFileVersion(file);
+}
+
+std::optional<TFileVersion> ReadFileVersion(QIODevice& file)
+{
     unsigned char ident[EI_NIDENT];
     if (!readAt(file, 0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
         return std::nullopt;
@@ -101,8 +127,9 @@ std::optional<TFileVersion> ReadFileVersion(const QString& fileName)
         ranges = noteRanges<Elf64_Ehdr, Elf64_Shdr, Elf64_Phdr>(file);
     else if (ident[EI_CLASS] == ELFCLASS32)
         ranges = noteRanges<Elf32_Ehdr, Elf32_Shdr, Elf32_Phdr>(file);
+    int notesLeft = MaxNotes;
     for (const Range& range : ranges)
-        if (auto version = findVersion(file, range))
+        if (auto version = findVersion(file, range, notesLeft))
             return version;
     return std::nullopt;
 }

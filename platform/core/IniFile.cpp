@@ -1,46 +1,140 @@
 #include "IniFile.h"
 
-#include <array>
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include "Exceptions.h"
+#include "Windows1252.h"
 
 namespace {
 
-// Bytes 0x80..0x9F of Windows-1252; the rest of the code page is Latin-1.
-constexpr std::array<char16_t, 32> cp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// A file with a UTF-16 byte-order mark is UTF-16 throughout. Any other file is 8-bit, and each of
+// its lines is decoded on its own: a hand-edited line in the Windows code page must not turn the
+// file's UTF-8 lines into mojibake, nor the other way round.
+enum class Encoding
+{
+    EightBit,
+    Utf16LE,
+    Utf16BE
+};
 
-QString fromWindows1252(const QByteArray& bytes)
+struct Line
 {
     QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text += (b >= 0x80 && b <= 0x9F) ? QChar(cp1252High[b - 0x80]) : QChar(static_cast<char16_t>(b));
-    }
-    return text;
+    QByteArray bytes; // the text as the file holds it
+    QByteArray end;   // the line break as the file holds it; empty on a last line without one
+};
+
+struct Contents
+{
+    Encoding encoding = Encoding::EightBit;
+    QByteArray byteOrderMark;
+    QList<Line> lines;
+    // The break of new lines: the file's own, CR LF for a new file.
+    QString lineBreak = QStringLiteral("\r\n");
+};
+
+QString decodeEightBitLine(QByteArrayView bytes)
+{
+    // Stateless, so that a sequence cut short at the end of the line counts as invalid UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    // Lines written by the Windows profile functions are in the 8-bit code page.
+    return utf8.hasError() ? DecodeWindows1252(bytes) : text;
 }
 
-QString decode(const QByteArray& bytes)
+QString decodeUtf16(Encoding encoding, QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return utf16.decode(QByteArrayView(bytes).sliced(2));
+    QStringDecoder decoder(encoding == Encoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// New text goes into an 8-bit file as UTF-8, into a UTF-16 file in its byte order.
+QByteArray encode(Encoding encoding, const QString& text)
+{
+    if (encoding == Encoding::EightBit)
+        return text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const auto low = static_cast<char>(c.unicode() & 0xFF);
+        const auto high = static_cast<char>(c.unicode() >> 8);
+        bytes.append(encoding == Encoding::Utf16LE ? low : high);
+        bytes.append(encoding == Encoding::Utf16LE ? high : low);
     }
-    QByteArrayView body(bytes);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        body = body.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(body);
-    // Files written by the Windows profile functions are in the 8-bit code page.
-    return utf8.hasError() ? fromWindows1252(body.toByteArray()) : text;
+    return bytes;
+}
+
+Contents parse(const QByteArray& bytes)
+{
+    Contents c;
+    if (bytes.startsWith("\xFF\xFE"))
+        c.encoding = Encoding::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        c.encoding = Encoding::Utf16BE;
+    if (c.encoding != Encoding::EightBit)
+        c.byteOrderMark = bytes.left(2);
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        c.byteOrderMark = bytes.left(3);
+
+    const qsizetype width = c.encoding == Encoding::EightBit ? 1 : 2;
+    const auto unitAt = [&](qsizetype at) -> char16_t {
+        const auto b = [&](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+        switch (c.encoding) {
+        case Encoding::Utf16LE:
+            return char16_t(b(at) | b(at + 1) << 8);
+        case Encoding::Utf16BE:
+            return char16_t(b(at) << 8 | b(at + 1));
+        default:
+            return b(at);
+        }
+    };
+
+    bool breakSeen = false;
+    const qsizetype size = bytes.size();
+    qsizetype begin = c.byteOrderMark.size();
+    while (begin < size) {
+        qsizetype at = begin;
+        // A last odd byte of a UTF-16 file belongs to the last line.
+        while (at + width <= size && unitAt(at) != u'\n' && unitAt(at) != u'\r')
+            at += width;
+        if (at + width > size)
+            at = size;
+        qsizetype next = at;
+        if (at < size) {
+            const bool crlf = unitAt(at) == u'\r' && at + 2 * width <= size && unitAt(at + width) == u'\n';
+            next = at + (crlf ? 2 : 1) * width;
+            if (!breakSeen && (crlf || unitAt(at) == u'\n')) {
+                breakSeen = true;
+                c.lineBreak = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            }
+        }
+        Line line;
+        line.bytes = bytes.sliced(begin, at - begin);
+        line.end = bytes.sliced(at, next - at);
+        line.text =
+            c.encoding == Encoding::EightBit ? decodeEightBitLine(line.bytes) : decodeUtf16(c.encoding, line.bytes);
+        c.lines.append(std::move(line));
+        begin = next;
+    }
+    return c;
+}
+
+QByteArray serialize(const Contents& c)
+{
+    QByteArray bytes = c.byteOrderMark;
+    for (const Line& line : c.lines)
+        bytes += line.bytes + line.end;
+    return bytes;
 }
 
 // The blanks the profile functions drop around names and values.
@@ -68,13 +162,6 @@ QString oneLine(QString s)
     s.replace(u'\n', u' ');
     return s;
 }
-
-struct Contents
-{
-    QStringList lines;
-    QString lineBreak = QStringLiteral("\r\n");
-    bool endsWithBreak = true;
-};
 
 std::optional<QString> sectionName(const QString& line)
 {
@@ -105,11 +192,11 @@ struct SectionSpan
     qsizetype end = 0;
 };
 
-SectionSpan findSection(const QStringList& lines, const QString& section)
+SectionSpan findSection(const QList<Line>& lines, const QString& section)
 {
     SectionSpan span;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto name = sectionName(lines.at(i));
+        const auto name = sectionName(lines.at(i).text);
         if (!name)
             continue;
         if (span.header >= 0) {
@@ -126,12 +213,12 @@ SectionSpan findSection(const QStringList& lines, const QString& section)
     return span;
 }
 
-qsizetype findKey(const QStringList& lines, const SectionSpan& span, const QString& ident)
+qsizetype findKey(const QList<Line>& lines, const SectionSpan& span, const QString& ident)
 {
     if (span.header < 0)
         return -1;
     for (qsizetype i = span.first; i < span.end; ++i) {
-        const auto key = keyName(lines.at(i));
+        const auto key = keyName(lines.at(i).text);
         if (key && sameName(*key, ident))
             return i;
     }
@@ -146,25 +233,6 @@ QString valueOf(const QString& line)
     return value.left(TIniFile::MaxValueLength);
 }
 
-Contents split(const QString& text)
-{
-    Contents c;
-    if (text.isEmpty()) {
-        return c;
-    }
-    const qsizetype firstBreak = text.indexOf(u'\n');
-    if (firstBreak >= 0 && (firstBreak == 0 || text.at(firstBreak - 1) != u'\r'))
-        c.lineBreak = QStringLiteral("\n");
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(u'\r', u'\n');
-    c.endsWithBreak = normalized.endsWith(u'\n');
-    if (c.endsWithBreak)
-        normalized.chop(1);
-    c.lines = normalized.split(u'\n');
-    return c;
-}
-
 // The file's lines; nothing for a missing file; an exception-free failure for an unreadable one.
 enum class ReadResult
 {
@@ -173,17 +241,57 @@ enum class ReadResult
     Failed
 };
 
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 ReadResult readFile(const QString& fileName, Contents& contents)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray path = QFile::encodeName(fileName);
+    const auto missingOrFailed = [] {
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    };
+    // Only a regular file is read: opening a pipe or a device in its place could wait for ever or
+    // never end. The check is made again on what was opened, in case the name changed in between,
+    // and the open itself does not wait.
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return missingOrFailed();
+    if (!S_ISREG(info.st_mode))
         return ReadResult::Failed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return missingOrFailed();
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return ReadResult::Failed;
-    contents = split(decode(bytes));
+
+    QByteArray bytes;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadResult::Failed;
+        }
+        bytes.append(chunk, n);
+    }
+    contents = parse(bytes);
     return ReadResult::Ok;
 }
 
@@ -202,7 +310,7 @@ QString TIniFile::ReadString(const QString& section, const QString& ident, const
     if (readFile(m_fileName, c) != ReadResult::Ok)
         return defaultValue;
     const qsizetype line = findKey(c.lines, findSection(c.lines, section), ident);
-    return line < 0 ? defaultValue : valueOf(c.lines.at(line));
+    return line < 0 ? defaultValue : valueOf(c.lines.at(line).text);
 }
 
 bool TIniFile::SectionExists(const QString& section) const
@@ -225,34 +333,44 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
         writeError(m_fileName);
 
     const QString keyLine = oneLine(trimBlanks(ident)) + u'=' + oneLine(value);
+    const QByteArray lineBreak = encode(c.encoding, c.lineBreak);
+    const auto newLine = [&](const QString& text) { return Line{text, encode(c.encoding, text), lineBreak}; };
+    // Every line not replaced keeps its bytes, its encoding and its own line break.
     const SectionSpan span = findSection(c.lines, section);
     const qsizetype existing = findKey(c.lines, span, ident);
     if (existing >= 0) {
-        c.lines[existing] = keyLine;
+        Line& line = c.lines[existing];
+        line.text = keyLine;
+        line.bytes = encode(c.encoding, keyLine);
     } else if (span.header >= 0) {
         // After the section's last non-blank line, so the blank line before the next section stays.
         qsizetype at = span.end;
-        while (at > span.first && trimBlanks(c.lines.at(at - 1)).isEmpty())
+        while (at > span.first && trimBlanks(c.lines.at(at - 1).text).isEmpty())
             --at;
-        c.lines.insert(at, keyLine);
+        if (at == c.lines.size() && c.lines.constLast().end.isEmpty()) {
+            // A file that ends without a line break still does.
+            c.lines.last().end = lineBreak;
+            c.lines.append(Line{keyLine, encode(c.encoding, keyLine), {}});
+        } else {
+            c.lines.insert(at, newLine(keyLine));
+        }
     } else {
-        if (!c.lines.isEmpty() && !trimBlanks(c.lines.constLast()).isEmpty())
-            c.lines.append(QString());
-        c.lines.append(u'[' + oneLine(trimBlanks(section)) + u']');
-        c.lines.append(keyLine);
-        c.endsWithBreak = true;
+        if (!c.lines.isEmpty()) {
+            if (c.lines.constLast().end.isEmpty())
+                c.lines.last().end = lineBreak;
+            if (!trimBlanks(c.lines.constLast().text).isEmpty())
+                c.lines.append(newLine(QString()));
+        }
+        c.lines.append(newLine(u'[' + oneLine(trimBlanks(section)) + u']'));
+        c.lines.append(newLine(keyLine));
     }
-
-    QString text = c.lines.join(c.lineBreak);
-    if (c.endsWithBreak)
-        text += c.lineBreak;
 
     QSaveFile file(m_fileName);
     // A writable file in a folder that is not still takes the value, written in place.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         writeError(m_fileName);
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = serialize(c);
     if (file.write(bytes) != bytes.size() || !file.commit())
         writeError(m_fileName);
 }

@@ -8,8 +8,11 @@
 // without one pair of enclosing quotes, to at most 2047 characters; a written key replaces its line
 // in place or is added at the end of its section, and the file and section are made when missing.
 //
-// Every call reads the file anew; nothing is cached. Files are written in UTF-8; UTF-8 (with or
-// without a byte-order mark), UTF-16 with a byte-order mark and Windows-1252 files are read.
+// Every call reads the file anew; nothing is cached. A file with a UTF-16 byte-order mark is read
+// and written in UTF-16. Any other file is read line by line: a line that is valid UTF-8 as UTF-8,
+// any other line as Windows-1252; lines written into it are UTF-8. A write leaves every line it does
+// not replace byte for byte as it was. Only a regular file is read or written: a pipe, a device or a
+// folder in its place reads as missing and refuses writes, and never makes a call wait.
 class TIniFile
 {
 public:

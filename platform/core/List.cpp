@@ -4,7 +4,7 @@
 
 #include "Exceptions.h"
 
-void TList::Error(int index) { throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index)); }
+void TList::Error(int index) { throw ListIndexError(index); }
 
 void TList::CheckIndex(int index) const
 {

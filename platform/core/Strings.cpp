@@ -19,7 +19,7 @@ int compareRows(TStringList& list, int index1, int index2)
 
 void TStrings::IndexError(int index)
 {
-    throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw ListIndexError<EStringListError>(index);
 }
 
 void TStrings::Put(int index, const QString& text)

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include "Exceptions.h"
+#include "Windows1252.h"
 
 namespace net {
 
@@ -42,22 +43,6 @@ QByteArray charsetOf(const QByteArray& contentType)
         return value.toLower();
     }
     return {};
-}
-
-// Windows-1252 differs from Latin-1 only in 0x80 .. 0x9F; the five unassigned codes stay as they
-// are, as Windows itself maps them.
-QString decodeWindows1252(const QByteArray& bytes)
-{
-    static constexpr std::array<char16_t, 32> high = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        text[i] = QChar((b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : char16_t(b));
-    }
-    return text;
 }
 
 QByteArray inflateWith(const QByteArray& body, int windowBits)
@@ -221,7 +206,7 @@ QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
 {
     const QByteArray charset = charsetOf(contentType);
     if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252")
-        return decodeWindows1252(body);
+        return DecodeWindows1252(body);
     if (charset == "us-ascii" || charset == "ascii")
         return QString::fromLatin1(body);
     if (!charset.isEmpty()) {

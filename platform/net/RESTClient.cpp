@@ -97,7 +97,7 @@ TRESTRequestParameter* TRESTRequestParameterList::ParameterByName(const QString&
 const TRESTRequestParameter& TRESTRequestParameterList::Items(int index) const
 {
     if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw ListIndexError(index);
     return m_items[static_cast<std::size_t>(index)];
 }
 
