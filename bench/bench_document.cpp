@@ -10,7 +10,7 @@ namespace {
 TImmunizationFields sampleFields()
 {
     TImmunizationFields f;
-    f.Stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
+    f.Stamp = {EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
     f.ClinicCode = QStringLiteral("12345");
     f.RespInfo = QStringLiteral("123.456.789-09");
     f.CNES = QStringLiteral("1234567");

@@ -128,7 +128,7 @@ void CreateNetworkComponents(TwMain& form)
     form.rrAplic->Params.Add(AuthorizationHeader, QString(), TRESTRequestParameterKind::pkHTTPHEADER);
 }
 
-TImmunizationFields CheckDoseFields(TwMain& form, TDateTime stamp)
+TImmunizationFields CheckDoseFields(TwMain& form, const TLocalTime& stamp)
 {
     TImmunizationFields f;
     f.Stamp = stamp;
@@ -168,7 +168,7 @@ void SubmitDose(TwMain& form, QString& fToken, QString& fBodyForm)
     if (!guard.Entered())
         return;
 
-    const TImmunizationFields fields = CheckDoseFields(form, Now());
+    const TImmunizationFields fields = CheckDoseFields(form, LocalNow());
 
     // A new token for every action, over a new connection, so the server asks for the
     // certificate now chosen.

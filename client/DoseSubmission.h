@@ -32,7 +32,7 @@ void CreateNetworkComponents(TwMain& form);
 
 // The fourteen checks in their order; the first that fails brings its control forward and
 // raises. Returns the values the document is built from, stamped with stamp.
-TImmunizationFields CheckDoseFields(TwMain& form, TDateTime stamp);
+TImmunizationFields CheckDoseFields(TwMain& form, const TLocalTime& stamp);
 
 // The whole action. Only one runs at a time: a press while one waits for its token does
 // nothing. Checks, token and authentication failures are raised; everything that goes wrong

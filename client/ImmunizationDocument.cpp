@@ -1,9 +1,7 @@
 #include "ImmunizationDocument.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 
 #include "Clock.h"
 #include "DateUtils.h"
@@ -44,40 +42,26 @@ std::unique_ptr<TJSONObject> entry(const QString& fullUrl, std::unique_ptr<TJSON
 
 } // namespace
 
-QString LocalUtcOffset(TDateTime aDateTime)
+QString UtcOffsetText(int aSeconds)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-    DecodeDate(aDateTime, year, month, day);
-    DecodeTime(aDateTime, hour, minute, second, msec);
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1; // the C library decides whether summer time held then
-    errno = 0;
-    const std::time_t t = std::mktime(&local);
-    // Old local mean times carry seconds; the written form has whole minutes.
-    long offsetMinutes = 0;
-    if (!(t == static_cast<std::time_t>(-1) && errno != 0))
-        offsetMinutes = std::lround(static_cast<double>(local.tm_gmtoff) / 60.0);
-    const long magnitude = std::labs(offsetMinutes);
+    const long minutes = std::lround(static_cast<double>(aSeconds) / 60.0);
+    const long magnitude = std::labs(minutes);
     return QStringLiteral("%1%2:%3")
-        .arg(QChar(offsetMinutes < 0 ? u'-' : u'+'))
+        .arg(QChar(minutes < 0 ? u'-' : u'+'))
         .arg(magnitude / 60, 2, 10, QChar(u'0'))
         .arg(magnitude % 60, 2, 10, QChar(u'0'));
 }
 
-QString FhirDateTimeLong(TDateTime aDateTime)
+QString FhirDateTimeLong(const TLocalTime& aStamp)
 {
-    return FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss.zzz"), aDateTime) + LocalUtcOffset(aDateTime);
+    return FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss.zzz"), aStamp.DateTime)
+        + UtcOffsetText(aStamp.UtcOffsetSeconds);
 }
 
-QString FhirDateTimeShort(TDateTime aDateTime)
+QString FhirDateTimeShort(const TLocalTime& aStamp)
 {
-    return FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), aDateTime) + LocalUtcOffset(aDateTime);
+    return FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), aStamp.DateTime)
+        + UtcOffsetText(aStamp.UtcOffsetSeconds);
 }
 
 QString FhirDate(TDateTime aDate)
@@ -92,7 +76,8 @@ QString BundleIdentifier(std::uint32_t aTickCount)
     return QStringLiteral("CMH") + PadLeft(QString::number(signedCount), u'0', 10, false);
 }
 
-std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES, TDateTime aStamp)
+std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES,
+                                                   const TLocalTime& aStamp)
 {
     auto resource = std::make_unique<TJSONObject>();
     resource->AddPair(QStringLiteral("resourceType"), QStringLiteral("Composition"));

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "Clock.h"
 #include "DateTime.h"
 #include "Json.h"
 #include "OV.Procs.h"
@@ -15,20 +16,21 @@
 // Scheme and host under which the network publishes its FHIR definitions; no trailing slash.
 inline const QString FhirCanonicalBase = QStringLiteral("http://www.saude.gov.br");
 
-// 2022-08-20T14:03:05.123-03:00: the local clock reading with the computer's UTC offset at that moment.
-QString FhirDateTimeLong(TDateTime aDateTime);
+// 2022-08-20T14:03:05.123-03:00: the local clock reading with the UTC offset read with it.
+QString FhirDateTimeLong(const TLocalTime& aStamp);
 // 2022-08-20T14:03:05-03:00
-QString FhirDateTimeShort(TDateTime aDateTime);
+QString FhirDateTimeShort(const TLocalTime& aStamp);
 // 2022-08-20
 QString FhirDate(TDateTime aDate);
-// The UTC offset of the local clock at that local date and time, as +hh:mm or -hh:mm.
-QString LocalUtcOffset(TDateTime aDateTime);
+// An offset from UTC as +hh:mm or -hh:mm, rounded to whole minutes (old local mean times carry seconds).
+QString UtcOffsetText(int aSeconds);
 
 // "CMH" and the tick count as a signed 32-bit number filled with zeros to 10 characters.
 QString BundleIdentifier(std::uint32_t aTickCount);
 
 // The entries own nothing of the caller's; the caller owns what they return.
-std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES, TDateTime aStamp);
+std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES,
+                                                   const TLocalTime& aStamp);
 std::unique_ptr<TJSONObject> BuildImmunizationEntry(const QString& aPatient, const QString& aApplicator,
                                                     const QString& aVaccine, const QString& aManufacturer,
                                                     const QString& aStrategy, const QString& aLot,
@@ -39,7 +41,7 @@ std::unique_ptr<TJSONObject> BuildImmunizationEntry(const QString& aPatient, con
 // The values the action takes from the form; texts exactly as they go into the document.
 struct TImmunizationFields
 {
-    TDateTime Stamp = NullDate;
+    TLocalTime Stamp;
     QString ClinicCode;
     QString RespInfo;
     QString CNES;

@@ -125,7 +125,7 @@ void TwMain::clHttp1GetCertificate(TclHttp* /*Sender*/, TclCertificate*& ACertif
 }
 
 std::unique_ptr<TJSONObject> TwMain::BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES,
-                                                           TDateTime aStamp) const
+                                                           const TLocalTime& aStamp) const
 {
     return ::BuildCompositionEntry(aRespInfo, aCNES, aStamp);
 }

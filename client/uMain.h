@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "Clock.h"
 #include "DateTime.h"
 #include "RndsServers.h"
 
@@ -138,7 +139,7 @@ private:
 
     // The document's two entries; the caller owns what they return.
     std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES,
-                                                       TDateTime aStamp) const;
+                                                       const TLocalTime& aStamp) const;
     std::unique_ptr<TJSONObject> BuildImmunizationEntry(const QString& aPatient, const QString& aApplicator,
                                                         const QString& aVaccine, const QString& aManufacturer,
                                                         const QString& aStrategy, const QString& aLot,

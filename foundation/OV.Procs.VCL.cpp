@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -320,17 +321,33 @@ int SelectComboText(QComboBox* Combo, const QString& Text)
     return index;
 }
 
+namespace {
+
+// Coordinates wrap around at the ends of the 32-bit range, as the platform's integer arithmetic does,
+// instead of overflowing.
+int wrappingAdd(int a, int b)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+int wrappingSub(int a, int b)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+} // namespace
+
 void InflateRectBy(TRect& R, int DLeft, int DTop, int DRight, int DBottom)
 {
-    R.Left += DLeft;
-    R.Top += DTop;
-    R.Right += DRight;
-    R.Bottom += DBottom;
+    R.Left = wrappingAdd(R.Left, DLeft);
+    R.Top = wrappingAdd(R.Top, DTop);
+    R.Right = wrappingAdd(R.Right, DRight);
+    R.Bottom = wrappingAdd(R.Bottom, DBottom);
 }
 
 void OffsetRectBy(TRect& R, int DX, int DY) { InflateRectBy(R, DX, DY, DX, DY); }
 
-void MoveRectTo(TRect& R, int X, int Y) { OffsetRectBy(R, X - R.Left, Y - R.Top); }
+void MoveRectTo(TRect& R, int X, int Y) { OffsetRectBy(R, wrappingSub(X, R.Left), wrappingSub(Y, R.Top)); }
 
 bool PtInRectStrict(const TRect& R, const TPoint& P)
 {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <bitset>
+#include <cstdint>
+#include <initializer_list>
+
 #include <QString>
 
 #include "DateTime.h"
 #include "Strings.h"
 
-// ---- text helpers ----
-
-#include <bitset>
-#include <initializer_list>
+// Text helpers (OV.Procs.Text.cpp) and date helpers (OV.Procs.Dates.cpp).
 
 // A set of the characters U+0000 to U+00FF; a character above U+00FF is never a member.
 class TCharSet
@@ -91,11 +92,6 @@ QString JoinPath(const QString& A, const QString& B, QChar Sep = QChar());
 void AddStrInt(TStrings& Strings, const QString& S, int Value);
 // The integer in row Index's object slot; 0 for a row outside the list.
 int ObjectAsInt(const TStrings& Strings, int Index);
-
-// ---- date helpers ----
-
-#include <cstdint>
-#include <initializer_list>
 
 // The empty date (30/12/1899 00:00): an empty date edit, a text without a date, a date left out.
 // Compared exactly.

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
+#include <vector>
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "CodeLists.h"
 #include "Collation.h"
+#include "ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "Strings.h"
 #include "mToolEdit.h"
+#include "uMain.h"
 
 namespace {
 
@@ -58,41 +64,79 @@ TEST(CodeLists, VaccineCodesRunOneToNinetyFourThenNinetyEight)
     EXPECT_EQ(rows[94].code, 98);
 }
 
-// Saved field values hold these texts, so a changed character loses the user's choice.
-TEST(CodeLists, TextsThatAreEasyToGetWrongAreExact)
+struct ExpectedRow
 {
-    struct Row
-    {
-        std::span<const TCodeListRow> (*list)();
-        int position;
-        const char16_t* text;
-        int code;
-    };
-    const Row cases[] = {
-        {VaccineCodeList, 0, u"IGHT - Imunoglobulina humana antitétano", 1},
-        {VaccineCodeList, 29, u"FTp - Vacina febre tifóide", 30},
-        {VaccineCodeList, 84,
-         u"COVID-19 ASTRAZENECA/FIOCRUZ - COVISHIELD - Vacina Covid-19 ASTRAZENECA/FIOCRUZ - COVISHIELD, recombinante",
-         85},
-        {VaccineCodeList, 93, u"DILCOV - Diluente Covid-19", 94},
-        {VaccineCodeList, 94, u"COVID-19 SINOVAC - CORONAVAC - VacinaCOVID-19 SINOVAC - CORONAVAC inativada", 98},
-        {ManufacturerCodeList, 0, u"BERNA", 2769},
-        {ManufacturerCodeList, 10, u"F.A.P.", 151},
-        {ManufacturerCodeList, 32, u"Life Sciences-LG", 22942},
-        {SiteCodeList, 0, u"Déltoide Direito", 1},
-        {SiteCodeList, 1, u"Deltóide Esquerdo", 2},
-        {SiteCodeList, 6, u"Glúteo", 7},
-        {RouteCodeList, 0, u"Intradérmica", 10885},
-        {RouteCodeList, 1, u"Intramuscular", 10890},
-        {RouteCodeList, 2, u"Subcutânea", 10916},
-    };
-    for (const Row& c : cases) {
-        const QString expected = QString::fromUtf16(c.text);
-        SCOPED_TRACE(expected.toStdString());
-        const TCodeListRow& row = c.list()[c.position];
-        EXPECT_EQ(row.text.toString(), expected);
-        EXPECT_EQ(row.code, c.code);
+    int code;
+    QString text;
+};
+
+// The rows of tests/data/NAME.tsv, one "code<TAB>text" line each, in order.
+std::vector<ExpectedRow> ReadRows(const char* name)
+{
+    std::vector<ExpectedRow> rows;
+    QFile file(QStringLiteral(CALMORA_TEST_DATA_DIR "/%1.tsv").arg(QLatin1StringView(name)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+        return rows;
     }
+    const QString content = QString::fromUtf8(file.readAll());
+    for (const QString& line : content.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        bool ok = false;
+        const int code = line.left(tab).toInt(&ok);
+        if (tab < 0 || !ok) {
+            ADD_FAILURE() << "bad line in " << name << ".tsv: " << line.toStdString();
+            continue;
+        }
+        rows.push_back({code, line.mid(tab + 1)});
+    }
+    return rows;
+}
+
+// The window's four combos hold exactly the rows of the independent lists: every text to the
+// character, every code, in order, whatever text a combo was restored with. Saved field values hold
+// these texts and the document sends these codes.
+TEST(CodeLists, WindowCombosHoldExactlyTheListedRows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("CalmoraRNDS.ini"));
+    IniWriteString(ini, QStringLiteral("RNDS"), QStringLiteral("cmbVac"), QStringLiteral("Vacina que não existe"), false);
+    IniWriteString(ini, QStringLiteral("RNDS"), QStringLiteral("cmbVia"), QStringLiteral("Intramuscular"), false);
+
+    OVProcsVCLInitialize();
+    std::vector<QString> creationErrors;
+    const TExceptionBoxFunction previous =
+        SetExceptionBoxFunction([&](const QString&, const QString& text) { creationErrors.push_back(text); });
+    const auto window = std::make_unique<TwMain>(nullptr, ini);
+    SetExceptionBoxFunction(previous);
+    EXPECT_TRUE(creationErrors.empty());
+
+    const struct
+    {
+        const char* data;
+        TSimpleSmartCombo* combo;
+    } lists[] = {
+        {"vaccines", window->cmbVac},
+        {"manufacturers", window->cmbFab},
+        {"sites", window->cmbLoc},
+        {"routes", window->cmbVia},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.data);
+        const std::vector<ExpectedRow> expected = ReadRows(list.data);
+        ASSERT_FALSE(expected.empty());
+        const TStrings& rows = list.combo->Items();
+        ASSERT_EQ(rows.Count(), static_cast<int>(expected.size()));
+        for (int i = 0; i < rows.Count(); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << i + 1 << " " << expected[i].text.toStdString());
+            EXPECT_EQ(rows.Strings(i), expected[i].text);
+            EXPECT_EQ(ObjectAsInt(rows, i), expected[i].code);
+        }
+    }
+    EXPECT_EQ(window->cmbVac->Text(), QStringLiteral("Vacina que não existe"));
+    EXPECT_EQ(ComboIntValue(window->cmbVac, 0), 0);
+    EXPECT_EQ(ComboIntValue(window->cmbVia, 0), 10890);
 }
 
 TEST(CodeLists, FillingReplacesTheRowsInOrderWithTheirCodes)

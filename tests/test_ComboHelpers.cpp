@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -178,14 +180,64 @@ TEST(SelectComboText, ACombosOwnRowSelectionIsUsed)
 
 TEST(Rectangles, MoveInflateOffset)
 {
-    TRect r{10, 20, 30, 50};
-    MoveRectTo(r, 0, 0);
-    EXPECT_EQ(r, (TRect{0, 0, 20, 30}));
-    InflateRectBy(r, -1, -1, 1, 1);
-    EXPECT_EQ(r, (TRect{-1, -1, 21, 31}));
-    OffsetRectBy(r, 5, -3);
-    EXPECT_EQ(r, (TRect{4, -4, 26, 28}));
-    EXPECT_EQ(r.Width(), 22);
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    enum Op { Move, Inflate, Offset };
+    const struct
+    {
+        const char* what;
+        Op op;
+        TRect start;
+        int a, b, c, d;
+        TRect expected;
+    } cases[] = {
+        {"move to the origin", Move, {10, 20, 30, 50}, 0, 0, 0, 0, {0, 0, 20, 30}},
+        {"one pixel wider on every side", Inflate, {0, 0, 20, 30}, -1, -1, 1, 1, {-1, -1, 21, 31}},
+        {"offset", Offset, {-1, -1, 21, 31}, 5, -3, 0, 0, {4, -4, 26, 28}},
+        // Past the ends of the 32-bit range the coordinates wrap around.
+        {"move across the whole range",
+         Move,
+         {-2000000000, -2000000000, 2000000000, 2000000000},
+         2000000000,
+         2000000000,
+         0,
+         0,
+         {2000000000, 2000000000, 1705032704, 1705032704}},
+        {"move from the lowest to the highest", Move, {Min, Min, Max, Max}, Max, Max, 0, 0, {Max, Max, Max - 1, Max - 1}},
+        {"inflate past both ends",
+         Inflate,
+         {Max, Min, 0, 0},
+         1,
+         -1,
+         Max,
+         Min,
+         {Min, Max, Max, Min}},
+        {"inflate by large deltas",
+         Inflate,
+         {2000000000, -2000000000, 2000000000, -2000000000},
+         2000000000,
+         -2000000000,
+         -1,
+         1,
+         {-294967296, 294967296, 1999999999, -1999999999}},
+        {"offset past both ends", Offset, {1, 1, 1, 1}, Max, Min, 0, 0, {Min, -2147483647, Min, -2147483647}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRect r = c.start;
+        switch (c.op) {
+        case Move:
+            MoveRectTo(r, c.a, c.b);
+            break;
+        case Inflate:
+            InflateRectBy(r, c.a, c.b, c.c, c.d);
+            break;
+        case Offset:
+            OffsetRectBy(r, c.a, c.b);
+            break;
+        }
+        EXPECT_EQ(r, c.expected);
+    }
 }
 
 TEST(Rectangles, PointStrictlyInside)

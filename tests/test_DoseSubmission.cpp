@@ -200,7 +200,7 @@ TEST_F(DoseChecks, OnlyTheFirstFailedCheckInOrderIsReported)
 TEST_F(DoseChecks, TheValuesAreTakenAsTheDocumentNeedsThem)
 {
     TwMain& w = *m_window;
-    const TDateTime stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
+    const TLocalTime stamp{EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
 
     const TImmunizationFields f = CheckDoseFields(w, stamp);
 

@@ -1,6 +1,7 @@
 // The whole action through the real stack: the window (offscreen), the user's NSS database, the
 // token request with the TLS client certificate and the submission, against local servers.
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -77,6 +78,8 @@ protected:
             m_exceptionBoxes.push_back({caption, text});
         });
         Clock::SetNowFunction([] { return EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123); });
+        // The system clock, which the document's stamp is read from.
+        Clock::SetSystemTimeFunction([] { return StampMoment(); });
         Clock::SetTickCountFunction([] { return std::uint32_t{12345}; });
 
         OpenWindow();
@@ -87,6 +90,7 @@ protected:
     {
         m_window.reset();
         Clock::SetNowFunction({});
+        Clock::SetSystemTimeFunction({});
         Clock::SetTickCountFunction({});
         SetExceptionBoxFunction(m_previousExceptionBox);
         SetMessageBoxFunc(m_previousBox);
@@ -119,12 +123,18 @@ protected:
         w.edtVld->setText(QStringLiteral("31/12/2023"));
     }
 
+    // 2022-08-20 14:03:05.123 in São Paulo.
+    static std::chrono::system_clock::time_point StampMoment()
+    {
+        return std::chrono::system_clock::time_point(std::chrono::milliseconds(1661014985123));
+    }
+
     // The document the window must post for the values Fill typed.
     QString ExpectedBody() const
     {
         const TwMain& w = *m_window;
         TImmunizationFields f;
-        f.Stamp = EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123);
+        f.Stamp = LocalTimeAt(StampMoment());
         f.ClinicCode = QStringLiteral("4321");
         f.RespInfo = QStringLiteral("123 456");
         f.CNES = QStringLiteral("7654321");
@@ -304,6 +314,30 @@ TEST_F(EndToEnd, TheResponseDecidesTheBox)
     EXPECT_TRUE(m_exceptionBoxes.empty());
 }
 
+TEST_F(EndToEnd, ARedirectToAnotherServerIsShownWithTheErrorBoxAndTheTokenStaysHome)
+{
+    const QByteArray elsewhere = Rnds().AuthBaseUrl().toUtf8() + "destino";
+    MockTlsServer::Reply redirect;
+    redirect.status = 307;
+    redirect.reason = "Temporary Redirect";
+    redirect.headers = {{"Location", elsewhere}};
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", redirect);
+    Rnds().Auth().SetReply("POST", "/api/destino", MockRnds::JsonReply(201, "Created", "{}"));
+
+    Press();
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, Failure);
+    EXPECT_EQ(m_window->memoResp->toPlainText(), memoText(QStringLiteral("Location=") + QString::fromUtf8(elsewhere) +
+                                                          QStringLiteral("\r\nContent-Length=0\r\n\r\n")));
+    EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
+    // Only the token request reached the other server.
+    const auto requests = Rnds().Auth().Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/api/token");
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+}
+
 TEST_F(EndToEnd, FailuresWhileSendingEndInTheErrorBoxAndLeaveTheResponseShown)
 {
     struct Case
@@ -370,10 +404,10 @@ TEST_F(EndToEnd, ATokenFailureChangesNothingAndSendsNothing)
          [] { Rnds().Auth().SetReply("GET", "/api/token", MockRnds::JsonReply(500, "Internal Server Error", "{}")); },
          QStringLiteral("HTTP/1.1 500 Internal Server Error."), true},
         {"untrusted authorisation server", [] { Rnds().Auth().PresentUntrustedCertificate(true); },
-         QStringLiteral("SSL certificate problem"), false},
+         QStringLiteral("O certificado do servidor não é de confiança."), false},
         {"certificate text matching no row",
          [this] { m_window->cmbCer->SetText(QStringLiteral("Certificado removido")); },
-         QStringLiteral("The server asked for a client certificate and none was given"), false},
+         QStringLiteral("O servidor exige um certificado digital e nenhum foi apresentado."), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include "Application.h"
 #include "ExceptionGuard.h"
 #include "Exceptions.h"
@@ -109,6 +115,39 @@ TEST(StandardExceptionBox, ShowsTitleErrorIconAndOk)
     EXPECT_EQ(Application.LastMessageBox()->caption, u"test_exceptionguard"_qs);
     EXPECT_EQ(Application.LastMessageBox()->text, u"Informe o lote."_qs);
     EXPECT_EQ(Application.LastMessageBox()->flags, MB_OK | MB_ICONERROR);
+}
+
+// An exception's message can carry a server's words: the standard box shows them literally.
+TEST(StandardExceptionBox, ShowsMarkupLiterally)
+{
+    ASSERT_FALSE(SetExceptionBoxFunction({}));
+    const struct
+    {
+        const char16_t* message;
+        const char16_t* shown;
+    } cases[] = {
+        {u"<b>Lote</b>", u"<b>Lote</b>."},
+        {u"Resposta: <html><body><h1>502 Bad Gateway</h1></body></html>",
+         u"Resposta: <html><body><h1>502 Bad Gateway</h1></body></html>."},
+        {u"<i>x</i> &amp; y", u"<i>x</i> &amp; y."},
+    };
+    for (const auto& c : cases) {
+        const QString message = QString::fromUtf16(c.message);
+        SCOPED_TRACE(message.toStdString());
+        bool seen = false;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_EQ(label->text(), QString::fromUtf16(c.shown));
+            box->button(QMessageBox::Ok)->click();
+        });
+        GuardedCall([&] { throw Exception(message); });
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST(ApplicationTitle, ExecutableNameCutAtFirstDotRestInLowerCase)

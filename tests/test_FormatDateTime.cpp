@@ -75,7 +75,14 @@ TEST(DateUtils, ValuesBeyondTheCalendarDecodeAtOnce)
         DecodeTime(c.value, h, n, s, z);
         EXPECT_GE(h, 0);
         EXPECT_LT(h, 24);
-        FormatDateTime(QStringLiteral("dddd dd/mm/yyyy hh:nn"), c.value, brazilian());
+        // The text shows the same day, month and year, at once.
+        if (c.year > 0) {
+            EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.value, brazilian()),
+                      QStringLiteral("%1/%2/%3")
+                          .arg(c.day, 2, 10, QChar(u'0'))
+                          .arg(c.month, 2, 10, QChar(u'0'))
+                          .arg(c.year, 4, 10, QChar(u'0')));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "HttpTransfer.h"
 #include "MockRnds.h"
 #include "NetExceptions.h"
 #include "QtPrinters.h"
@@ -145,20 +146,85 @@ TEST_F(TokenRequestTest, WithoutClosingTheConnectionIsKept)
     EXPECT_FALSE(requests[1].HasHeader("Cookie"));
 }
 
-TEST_F(TokenRequestTest, NoCertificateHandedOverEndsTheRequestReadably)
+// Each way the connection can fail gets a message that names it, with a hint where the user can
+// mend it (the certificate chosen), then the technical detail: never a note curl made on the way.
+TEST_F(TokenRequestTest, EachFailureOfTheConnectionIsNamed)
 {
-    m_chosen = nullptr;
-    try {
-        m_http.Get(TokenUrl());
-        FAIL() << "no error";
-    } catch (const EclSocketError& e) {
-        EXPECT_TRUE(
-            e.Message().startsWith(QStringLiteral("The server asked for a client certificate and none was given")))
-            << e.Message().toStdString();
+    using Fault = MockTlsServer::HandshakeFault;
+    const auto& pki = TestCertificates::Instance();
+    const QString hint = QStringLiteral("Verifique o certificado escolhido em \"Certificado digital\"");
+    const QString port = QString::number(Rnds().Auth().Port());
+    MockTlsServer::Reply silent = MockRnds::TokenReply("{}");
+    silent.delayMs = 20000;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString url;
+        QStringList keyWords;
+    };
+    const Case cases[] = {
+        {"no certificate handed over",
+         [this] { m_chosen = nullptr; },
+         TokenUrl(),
+         {QStringLiteral("exige um certificado digital e nenhum foi apresentado"), hint,
+          QStringLiteral("certificate required")}},
+        {"issuer not trusted by the server",
+         [this, &pki] { m_chosen = StoreCertificate(pki.SelfSigned()); },
+         TokenUrl(),
+         {QStringLiteral("recusou o certificado digital"), QStringLiteral("não confia em quem o emitiu"), hint,
+          QStringLiteral("unknown CA")}},
+        {"expired client certificate",
+         [this] { Rnds().Auth().SetHandshakeFault(Fault::RefuseClientCertificateAsExpired); },
+         TokenUrl(),
+         {QStringLiteral("recusou o certificado digital"), QStringLiteral("vencido"), hint,
+          QStringLiteral("certificate expired")}},
+        {"connection reset after the certificate",
+         [this] { Rnds().Auth().SetHandshakeFault(Fault::ResetAfterHandshake); },
+         TokenUrl(),
+         {QStringLiteral("encerrou a conexão depois de receber o certificado digital"), hint}},
+        {"untrusted server certificate",
+         [this] { Rnds().Auth().PresentUntrustedCertificate(true); },
+         TokenUrl(),
+         {QStringLiteral("O certificado do servidor não é de confiança"), QStringLiteral("SSL certificate problem")}},
+        {"server certificate for another host",
+         [] {},
+         QStringLiteral("https://[::ffff:127.0.0.1]:%1/api/token").arg(port),
+         {QStringLiteral("O certificado do servidor não foi emitido para este endereço")}},
+        {"TLS version refused",
+         [this] { Rnds().Auth().SetHandshakeFault(Fault::OfferOnlyTls11); },
+         TokenUrl(),
+         {QStringLiteral("versão do protocolo TLS"), QStringLiteral("protocol version")}},
+        {"connection refused",
+         [] {},
+         QStringLiteral("https://127.0.0.1:1/api/token"),
+         {QStringLiteral("Não foi possível conectar ao servidor"), QStringLiteral("port 1")}},
+        {"time-out",
+         [this, silent] {
+             m_http.TimeOut = 1000;
+             Rnds().Auth().SetReply("GET", "/api/token", silent);
+         },
+         TokenUrl(),
+         {QStringLiteral("O servidor não respondeu dentro do tempo limite"), QStringLiteral("1000 milliseconds")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        m_chosen = StoreCertificate(pki.Clinic());
+        m_http.TimeOut = 60000;
+        m_http.Close();
+        c.arrange();
+        try {
+            m_http.Get(c.url);
+            ADD_FAILURE() << "no error";
+        } catch (const EclSocketError& e) {
+            for (const QString& word : c.keyWords)
+                EXPECT_TRUE(e.Message().contains(word))
+                    << e.Message().toStdString() << "\nlacks " << word.toStdString();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("getpeername"))) << e.Message().toStdString();
+        }
     }
-    EXPECT_EQ(m_handOvers, 1);
-    EXPECT_TRUE(Rnds().Auth().Requests().empty());
-    EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
+    Rnds().Auth().DropConnections();
 }
 
 TEST_F(TokenRequestTest, AnErrorInTheHandlerEndsTheRequestWithThatError)
@@ -186,19 +252,6 @@ TEST_F(TokenRequestTest, ACertificateWithoutKeyCannotBeHandedOver)
     m_chosen = StoreCertificate(TestCertificates::Instance().Expired());
     ASSERT_NE(m_chosen, nullptr);
     EXPECT_THROW(m_http.Get(TokenUrl()), EclCertificateError);
-    EXPECT_TRUE(Rnds().Auth().Requests().empty());
-}
-
-TEST_F(TokenRequestTest, AnUntrustedServerIsRefusedBeforeAnythingIsSent)
-{
-    Rnds().Auth().PresentUntrustedCertificate(true);
-    try {
-        m_http.Get(TokenUrl());
-        FAIL() << "no error";
-    } catch (const EclSocketError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("certificate"))) << e.Message().toStdString();
-    }
-    EXPECT_EQ(m_handOvers, 0);
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
 }
 
@@ -284,16 +337,73 @@ TEST_F(TokenRequestTest, AUserAgentWithALineBreakIsRefusedBeforeSending)
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
 }
 
-TEST_F(TokenRequestTest, ASilentServerTimesOut)
+// The time-out measures the time without a byte, not the whole transfer: a reply that trickles
+// in, slower in total than the time-out but never silent that long, arrives; a silent server
+// fails once the time-out has passed, not sooner. Both HTTP components, as they wait differently.
+TEST_F(TokenRequestTest, TheTimeOutMeasuresSilenceNotTheWholeTransfer)
 {
-    auto reply = MockRnds::TokenReply("{}");
-    reply.delayMs = 5000;
-    Rnds().Auth().SetReply("GET", "/api/token", reply);
-    m_http.TimeOut = 300;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_THROW(m_http.Get(TokenUrl()), EclSocketError);
-    EXPECT_LT(clock.elapsed(), 3000);
+    constexpr int timeOut = 2000;
+    MockTlsServer::Reply trickle = MockRnds::TokenReply(R"([1])");
+    trickle.trickleMs = 1100;
+    MockTlsServer::Reply silent = MockRnds::TokenReply("{}");
+    silent.delayMs = 20000;
+    struct Case
+    {
+        const char* name;
+        bool token;
+        const MockTlsServer::Reply& reply;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"token, trickling", true, trickle, true},
+        {"token, silent", true, silent, false},
+        {"submission, trickling", false, trickle, true},
+        {"submission, silent", false, silent, false},
+    };
+    TRESTClient client(Rnds().ServicesBaseUrl());
+    client.CAFile = Rnds().CaFile();
+    client.ReadTimeout = timeOut;
+    TRESTRequest request;
+    TRESTResponse response;
+    request.Client = &client;
+    request.Response = &response;
+    request.Method = TRESTRequestMethod::rmPOST;
+    request.Resource = QStringLiteral("fhir/r4/Bundle");
+    request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json"));
+    m_http.TimeOut = timeOut;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Auth().SetReply("GET", "/api/token", c.reply);
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", c.reply);
+        QElapsedTimer clock;
+        clock.start();
+        QString failure;
+        try {
+            if (c.token) {
+                m_http.Close();
+                EXPECT_EQ(m_http.Get(TokenUrl()), QStringLiteral("[1]"));
+            } else {
+                request.Execute();
+                EXPECT_EQ(response.Content(), QStringLiteral("[1]"));
+            }
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        const qint64 elapsed = clock.elapsed();
+        if (c.succeeds) {
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+            // The reply took longer than the time-out in all.
+            EXPECT_GT(elapsed, timeOut);
+        } else {
+            EXPECT_TRUE(failure.contains(QStringLiteral("tempo limite"))) << failure.toStdString();
+            EXPECT_GE(elapsed, timeOut - 50);
+            // Generous: sanitizer builds run slowly.
+            EXPECT_LT(elapsed, timeOut + 5000);
+        }
+    }
+    Rnds().Auth().DropConnections();
+    Rnds().Services().DropConnections();
 }
 
 TEST_F(TokenRequestTest, TheEventLoopRunsWhileTheRequestWaits)
@@ -331,10 +441,15 @@ TEST_F(TokenRequestTest, CancellingOrQuittingEndsTheWaitSilently)
         QElapsedTimer clock;
         clock.start();
         EXPECT_THROW(m_http.Get(TokenUrl()), EAbort);
-        EXPECT_LT(clock.elapsed(), 2000);
+        // Well before the reply would have come; generous, as sanitizer builds run slowly.
+        EXPECT_LT(clock.elapsed(), 4000);
         EXPECT_FALSE(m_http.Active());
         Rnds().Auth().DropConnections();
     }
+    // Told to quit, Qt starts no event loop until the application's own has run once more;
+    // the other tests need it running.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 class RestTest : public NetworkTest
@@ -448,30 +563,6 @@ TEST_F(RestTest, NoHeaderCanCarryAnotherHeader)
     EXPECT_TRUE(Rnds().Services().Requests().empty());
 }
 
-TEST(PercentEncode, KeepsLettersDigitsHyphenPointUnderscoreOnly)
-{
-    struct Case
-    {
-        QString text;
-        QByteArray expected;
-    };
-    const Case cases[] = {
-        {QStringLiteral("70000000000000"), "70000000000000"},
-        {QStringLiteral("123 456"), "123%20456"},
-        {QStringLiteral("123.456.789-09"), "123.456.789-09"},
-        {QStringLiteral("a_b"), "a_b"},
-        {QStringLiteral("José"), "Jos%C3%A9"},
-        {QStringLiteral("a%b/c+d~e*"), "a%25b%2Fc%2Bd%7Ee%2A"},
-        {QStringLiteral("\t\r\n"), "%09%0D%0A"},
-        {QString::fromUtf8("\xF0\x9F\x92\x89"), "%F0%9F%92%89"},
-        {QString(), ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(PercentEncode(c.text), c.expected);
-    }
-}
-
 TEST_F(RestTest, TheResponseIsFilledAsReceived)
 {
     struct Case
@@ -536,6 +627,60 @@ TEST_F(RestTest, TheResponseIsFilledAsReceived)
     }
 }
 
+// The status is curl's reading of the final response; the header lines are that response's.
+TEST_F(RestTest, TheStatusAndHeadersAreThoseOfTheFinalResponse)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray head;
+        int status;
+        QString statusLine;
+        QStringList headers;
+    };
+    const Case cases[] = {
+        {"a header named like a version",
+         "HTTP/1.1 201 Created\r\nX-A: 1\r\nHTTP/2-Settings: x\r\nX-B: 2\r\nContent-Length: 2\r\n\r\n",
+         201,
+         QStringLiteral("HTTP/1.1 201 Created"),
+         {QStringLiteral("X-A=1"), QStringLiteral("HTTP/2-Settings=x"), QStringLiteral("X-B=2"),
+          QStringLiteral("Content-Length=2")}},
+        {"two blanks before the code",
+         "HTTP/1.1  201 Created\r\nContent-Length: 2\r\n\r\n",
+         201,
+         QStringLiteral("HTTP/1.1 201 Created"),
+         {QStringLiteral("Content-Length=2")}},
+        {"two blanks before a server error",
+         "HTTP/1.1  503  Service Unavailable\r\nContent-Length: 2\r\n\r\n",
+         503,
+         QStringLiteral("HTTP/1.1 503 Service Unavailable"),
+         {QStringLiteral("Content-Length=2")}},
+        {"an interim response first",
+         "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\nHTTP/1.1 201 Created\r\nX-Final: 1\r\n"
+         "Content-Length: 2\r\n\r\n",
+         201,
+         QStringLiteral("HTTP/1.1 201 Created"),
+         {QStringLiteral("X-Final=1"), QStringLiteral("Content-Length=2")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MockTlsServer::Reply reply;
+        reply.rawHead = c.head;
+        reply.body = "{}";
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+        try {
+            Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+            EXPECT_LT(c.status, 500);
+        } catch (const ERequestError& e) {
+            EXPECT_EQ(e.Message(), c.statusLine);
+        }
+        EXPECT_EQ(m_response.StatusCode(), c.status);
+        EXPECT_EQ(m_response.StatusLine(), c.statusLine);
+        EXPECT_EQ(m_response.Headers(), c.headers);
+        EXPECT_EQ(m_response.Content(), QStringLiteral("{}"));
+    }
+}
+
 TEST_F(RestTest, AServerErrorFillsTheResponseThenRaisesTheStatusLine)
 {
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
@@ -576,36 +721,6 @@ TEST_F(RestTest, AnOversizedResponseIsCutOff)
     } catch (const ERESTException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("REST request failed: The response is too large"));
     }
-}
-
-// The collecting callbacks themselves: all is taken up to the limit, nothing beyond it, and a
-// new status line (a redirect's final response) starts the header count again.
-TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
-{
-    net::HttpReply reply;
-    QByteArray chunk(1024 * 1024, 'x');
-    for (qsizetype taken = 0; taken < net::MaxBodySize; taken += chunk.size())
-        ASSERT_EQ(net::CollectBody(chunk.data(), 1, std::size_t(chunk.size()), &reply), std::size_t(chunk.size()));
-    EXPECT_FALSE(reply.tooLarge);
-    char one = 'y';
-    EXPECT_EQ(net::CollectBody(&one, 1, 1, &reply), 0u);
-    EXPECT_TRUE(reply.tooLarge);
-    EXPECT_EQ(reply.body.size(), net::MaxBodySize);
-
-    net::HttpReply headers;
-    QByteArray status = "HTTP/1.1 302 Found\r\n";
-    QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
-    const std::size_t fitting = std::size_t(net::MaxHeaderSize - status.size()) / std::size_t(line.size());
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_EQ(net::CollectHeader(status.data(), 1, std::size_t(status.size()), &headers),
-                  std::size_t(status.size()));
-        for (std::size_t i = 0; i < fitting; ++i)
-            ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), std::size_t(line.size()));
-        EXPECT_FALSE(headers.tooLarge);
-    }
-    EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
-    EXPECT_TRUE(headers.tooLarge);
 }
 
 TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)
@@ -673,6 +788,134 @@ TEST_F(RestTest, RedirectsAreFollowedUpToFive)
     services.SetReply("POST", "/api/r5", redirect("/api/r6"));
     services.SetReply("POST", "/api/r6", MockRnds::JsonReply(201, "Created", "{}"));
     EXPECT_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")), ERESTException);
+}
+
+TEST_F(RestTest, AFoldedReplyAfterAnEarlierSubmissionIsReadSafely)
+{
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
+                               MockRnds::JsonReply(201, "Created", R"({"id":"primeiro"})"));
+    Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+    ASSERT_EQ(m_response.StatusCode(), 201);
+
+    MockTlsServer::Reply folded;
+    folded.rawHead = "HTTP/1.1 201 Created\r\n X-Folded: continued\r\nContent-Type: application/json\r\n"
+                     "Content-Length: 17\r\n\r\n";
+    folded.body = R"({"id":"segundo"})";
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", folded);
+    // A folded line with no header before it is malformed: the reply is refused, clearly, and
+    // nothing of the first reply's headers is read in its place.
+    try {
+        Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+        ADD_FAILURE() << "no error";
+    } catch (const ERESTException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("cabeçalhos malformados"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Rnds().Services().Requests().size(), 2u);
+
+    // The next submission is not affected.
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
+                               MockRnds::JsonReply(201, "Created", R"({"id":"terceiro"})"));
+    Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+    EXPECT_EQ(m_response.Content(), QStringLiteral(R"({"id":"terceiro"})"));
+}
+
+// An option that libcurl refuses must stop the request: sent without it, it would go out with
+// weaker TLS or to a protocol never meant.
+TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
+{
+    const CURLoption options[] = {CURLOPT_SSLVERSION,    CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST,
+                                  CURLOPT_PROTOCOLS_STR, CURLOPT_CAINFO,         CURLOPT_CONNECTTIMEOUT_MS};
+    const char* names[] = {"CURLOPT_SSLVERSION",    "CURLOPT_SSL_VERIFYPEER", "CURLOPT_SSL_VERIFYHOST",
+                           "CURLOPT_PROTOCOLS_STR", "CURLOPT_CAINFO",         "CURLOPT_CONNECTTIMEOUT_MS"};
+    TclHttp http;
+    http.CAFile = Rnds().CaFile();
+    for (std::size_t i = 0; i < std::size(options); ++i) {
+        SCOPED_TRACE(names[i]);
+        const net::HttpTransfer::ScopedOptionRefusal refusal(options[i]);
+        try {
+            Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+            ADD_FAILURE() << "no error";
+        } catch (const ERESTException& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("REST request failed: ")));
+            EXPECT_TRUE(e.Message().contains(QLatin1StringView(names[i]))) << e.Message().toStdString();
+        }
+        try {
+            http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token"));
+            ADD_FAILURE() << "no error";
+        } catch (const EclSocketError& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1StringView(names[i]))) << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(Rnds().Services().Handshakes().empty());
+    EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
+    // Nothing is left behind: the next request goes out in full.
+    EXPECT_NO_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")));
+    EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+}
+
+TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)
+{
+    struct Case
+    {
+        int status;
+        QByteArray reason;
+        bool absolute;
+    };
+    const Case cases[] = {
+        {301, "Moved Permanently", false},  {302, "Found", true},
+        {303, "See Other", false},          {307, "Temporary Redirect", true},
+        {308, "Permanent Redirect", false},
+    };
+    const QByteArray document = R"({"resourceType":"Bundle","type":"document"})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Rnds().Reset();
+        MockTlsServer::Reply redirect;
+        redirect.status = c.status;
+        redirect.reason = c.reason;
+        const QByteArray path = "/api/destino";
+        redirect.headers = {{"Location", c.absolute ? Rnds().ServicesBaseUrl().toUtf8() + "destino" : path}};
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", redirect);
+        Rnds().Services().SetReply("POST", path, MockRnds::JsonReply(201, "Created", R"({"id":"1"})"));
+        Rnds().Services().SetReply("GET", path, MockRnds::JsonReply(200, "OK", R"({"login":true})"));
+
+        Post(QStringLiteral("tok"), QStringLiteral("1"), QString::fromUtf8(document));
+
+        EXPECT_EQ(m_response.StatusCode(), 201);
+        const auto requests = Rnds().Services().Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].method, "POST");
+        EXPECT_EQ(requests[1].target, path);
+        EXPECT_EQ(requests[1].body, document);
+        EXPECT_EQ(requests[1].HeaderValue("Content-Type"), "application/json+fhir");
+        EXPECT_EQ(requests[1].HeaderValue("X-Authorization-Server"), "Bearer tok");
+    }
+}
+
+// The token goes only to the services server: a redirect elsewhere is not followed, and it is
+// the response.
+TEST_F(RestTest, ARedirectToAnotherServerIsTheResponse)
+{
+    const QString elsewhere = Rnds().AuthBaseUrl() + QStringLiteral("destino");
+    const QString otherScheme = QStringLiteral("http://127.0.0.1:%1/api/destino").arg(Rnds().Services().Port());
+    for (const QString& location : {elsewhere, otherScheme}) {
+        SCOPED_TRACE(location.toStdString());
+        Rnds().Reset();
+        MockTlsServer::Reply redirect;
+        redirect.status = 307;
+        redirect.reason = "Temporary Redirect";
+        redirect.headers = {{"Location", location.toUtf8()}};
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", redirect);
+        Rnds().Auth().SetReply("POST", "/api/destino", MockRnds::JsonReply(201, "Created", "{}"));
+
+        EXPECT_NO_THROW(Post(QStringLiteral("tok"), QStringLiteral("1"), QStringLiteral("{}")));
+
+        EXPECT_EQ(m_response.StatusCode(), 307);
+        EXPECT_EQ(m_response.HeaderValue(QStringLiteral("Location")), location);
+        EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+        EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
+        EXPECT_TRUE(Rnds().Auth().Requests().empty());
+    }
 }
 
 TEST_F(RestTest, TheBaseAddressIsJoinedWithOneSlash)

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -66,7 +67,7 @@ protected:
     static TImmunizationFields BaseFields()
     {
         TImmunizationFields f;
-        f.Stamp = At(2022, 8, 20, 14, 3, 5, 123);
+        f.Stamp = {At(2022, 8, 20, 14, 3, 5, 123), -3 * 3600};
         f.ClinicCode = S(u"12345");
         f.RespInfo = S(u"123.456.789-09");
         f.CNES = S(u"1234567");
@@ -250,15 +251,15 @@ TEST_F(DocumentTest, BodyText)
     const std::vector<BodyCase> cases = {
         {"base", none, 12345, {}},
         {"early hour keeps its zeros",
-         [](TImmunizationFields& f) { f.Stamp = At(2022, 8, 20, 9, 5, 7, 4); },
+         [](TImmunizationFields& f) { f.Stamp = {At(2022, 8, 20, 9, 5, 7, 4), -3 * 3600}; },
          12345,
          {{S(u"T14:03:05.123"), S(u"T09:05:07.004")}, {S(u"T14:03:05-"), S(u"T09:05:07-")}}},
         {"hour 23",
-         [](TImmunizationFields& f) { f.Stamp = At(2022, 8, 20, 23, 59, 59, 999); },
+         [](TImmunizationFields& f) { f.Stamp = {At(2022, 8, 20, 23, 59, 59, 999), -3 * 3600}; },
          12345,
          {{S(u"T14:03:05.123"), S(u"T23:59:59.999")}, {S(u"T14:03:05-"), S(u"T23:59:59-")}}},
-        {"summer time of its day",
-         [](TImmunizationFields& f) { f.Stamp = At(2018, 1, 15, 14, 3, 5, 123); },
+        {"the offset read with the time",
+         [](TImmunizationFields& f) { f.Stamp = {At(2018, 1, 15, 14, 3, 5, 123), -2 * 3600}; },
          12345,
          {{S(u"2022-08-20T14:03:05.123-03:00"), S(u"2018-01-15T14:03:05.123-02:00")},
           {S(u"2022-08-20T14:03:05-03:00"), S(u"2018-01-15T14:03:05-02:00")}}},
@@ -353,35 +354,47 @@ TEST_F(DocumentTest, EntriesStandAlone)
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ(resource->Pairs(i)->Name(), names[i]);
 
-    const auto composition = BuildCompositionEntry(S(u"r"), S(u"c"), At(2022, 8, 20, 14, 3, 5, 123));
+    const auto composition = BuildCompositionEntry(S(u"r"), S(u"c"), {At(2022, 8, 20, 14, 3, 5, 123), -3 * 3600});
     ASSERT_EQ(composition->Count(), 2);
     EXPECT_EQ(composition->Pairs(0)->Name(), S(u"fullUrl"));
     EXPECT_EQ(composition->Pairs(1)->Name(), S(u"resource"));
 }
 
+// The stamp names the moment read from the clock, with the offset of that moment: in the hour that
+// repeats when summer time ends, each of the two moments keeps its own offset.
 TEST_F(DocumentTest, StampsCarryTheOffsetOfTheirMoment)
 {
+    using namespace std::chrono;
     struct Case
     {
         const char* zone;
-        TDateTime when;
+        std::int64_t utcMilliseconds; // since 1970-01-01 00:00 UTC
         const char16_t* longForm;
         const char16_t* shortForm;
     };
     const Case cases[] = {
-        {"America/Sao_Paulo", At(2022, 8, 20, 14, 3, 5, 123), u"2022-08-20T14:03:05.123-03:00", u"2022-08-20T14:03:05-03:00"},
-        {"UTC", At(2022, 8, 20, 14, 3, 5, 123), u"2022-08-20T14:03:05.123+00:00", u"2022-08-20T14:03:05+00:00"},
-        {"America/New_York", At(2022, 7, 1, 0, 0, 0, 0), u"2022-07-01T00:00:00.000-04:00", u"2022-07-01T00:00:00-04:00"},
-        {"America/New_York", At(2022, 12, 1, 23, 59, 59, 999), u"2022-12-01T23:59:59.999-05:00", u"2022-12-01T23:59:59-05:00"},
-        {"Asia/Kolkata", At(2022, 1, 1, 8, 0, 0, 0), u"2022-01-01T08:00:00.000+05:30", u"2022-01-01T08:00:00+05:30"},
-        {"America/St_Johns", At(2022, 1, 1, 8, 0, 0, 0), u"2022-01-01T08:00:00.000-03:30", u"2022-01-01T08:00:00-03:30"},
+        {"America/Sao_Paulo", 1661014985123, u"2022-08-20T14:03:05.123-03:00", u"2022-08-20T14:03:05-03:00"},
+        {"America/Sao_Paulo", 1550367000000, u"2019-02-16T23:30:00.000-02:00", u"2019-02-16T23:30:00-02:00"},
+        {"America/Sao_Paulo", 1550370600000, u"2019-02-16T23:30:00.000-03:00", u"2019-02-16T23:30:00-03:00"},
+        {"America/Sao_Paulo", 1550368799999, u"2019-02-16T23:59:59.999-02:00", u"2019-02-16T23:59:59-02:00"},
+        {"America/Sao_Paulo", 1550368800000, u"2019-02-16T23:00:00.000-03:00", u"2019-02-16T23:00:00-03:00"},
+        {"America/New_York", 1667712600000, u"2022-11-06T01:30:00.000-04:00", u"2022-11-06T01:30:00-04:00"},
+        {"America/New_York", 1667716200000, u"2022-11-06T01:30:00.000-05:00", u"2022-11-06T01:30:00-05:00"},
+        {"UTC", 1661004185123, u"2022-08-20T14:03:05.123+00:00", u"2022-08-20T14:03:05+00:00"},
+        {"Asia/Kolkata", 1640995200000, u"2022-01-01T05:30:00.000+05:30", u"2022-01-01T05:30:00+05:30"},
+        {"America/St_Johns", 1641038400000, u"2022-01-01T08:30:00.000-03:30", u"2022-01-01T08:30:00-03:30"},
+        {"UTC", -1, u"1969-12-31T23:59:59.999+00:00", u"1969-12-31T23:59:59+00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + S(c.longForm).toStdString());
         UseZone(c.zone);
-        EXPECT_EQ(FhirDateTimeLong(c.when), S(c.longForm));
-        EXPECT_EQ(FhirDateTimeShort(c.when), S(c.shortForm));
-        EXPECT_EQ(FhirDate(c.when), S(c.longForm).left(10));
+        const system_clock::time_point moment{milliseconds(c.utcMilliseconds)};
+        const auto previous = Clock::SetSystemTimeFunction([moment] { return moment; });
+        const TLocalTime stamp = LocalNow();
+        Clock::SetSystemTimeFunction(previous);
+        EXPECT_EQ(FhirDateTimeLong(stamp), S(c.longForm));
+        EXPECT_EQ(FhirDateTimeShort(stamp), S(c.shortForm));
+        EXPECT_EQ(FhirDate(stamp.DateTime), S(c.longForm).left(10));
     }
 }
 

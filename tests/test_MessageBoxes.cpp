@@ -2,6 +2,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include "Application.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
@@ -136,6 +142,40 @@ TEST_F(MessageBoxTest, AppMessageBoxShowsTheCaptionGivenNotTheTitle)
     EXPECT_EQ(Application.LastMessageBox()->caption, u"Erro."_qs);
     EXPECT_EQ(Application.LastMessageBox()->flags, MB_OK | MB_ICONERROR);
     EXPECT_EQ(Application.PendingAnswers(), 0);
+}
+
+// The real box, not a recorder: what looks like markup is shown literally, tags included.
+TEST_F(MessageBoxTest, BoxesShowTheirTextLiterally)
+{
+    SetMessageBoxFunc(AppMessageBox);
+    const char16_t* texts[] = {
+        u"<b>Lote</b>",
+        u"<html><body><h1>502 Bad Gateway</h1></body></html>",
+        u"Aconteceu um erro ao enviar a requisição\nErro: <i>timeout</i> &amp; <br>nada",
+        u"1 < 2 & 3 > 2",
+    };
+    for (const char16_t* raw : texts) {
+        const QString text = QString::fromUtf16(raw);
+        for (const bool error : {false, true}) {
+            SCOPED_TRACE(text.toStdString() + (error ? " (error)" : " (info)"));
+            bool seen = false;
+            QTimer::singleShot(0, qApp, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                seen = true;
+                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                EXPECT_EQ(label->text(), text);
+                box->button(QMessageBox::Ok)->click();
+            });
+            if (error)
+                ShowError(text, 0);
+            else
+                ShowInfo(text, 0);
+            EXPECT_TRUE(seen);
+        }
+    }
 }
 
 } // namespace

@@ -406,6 +406,52 @@ TEST_F(CodeList, TextLookUps)
     EXPECT_EQ(code, 1);
 }
 
+// Looking a text up ignores its letter case and nothing else, in every operation that looks rows up.
+TEST(CodeListTexts, LookUpsIgnoreLetterCaseOnly)
+{
+    const struct
+    {
+        const char16_t* row;
+        const char16_t* lookedUp;
+        bool same;
+    } cases[] = {
+        {u"ação", u"AÇÃO", true},   {u"Glúteo", u"GLÚTEO", true}, {u"São", u"Sao", false},
+        {u"x²", u"X2", false},      {u"ﬁm", u"FIM", false},       {u"Dose 1ª", u"Dose 1a", false},
+        {u"ＳＰ", u"sp", false},    {u"①", u"1", false},          {u"a\u0001b", u"ab", false},
+        {u"a\u00ADb", u"ab", false},
+    };
+    for (const auto& c : cases) {
+        const QString row = QString::fromUtf16(c.row);
+        const QString lookedUp = QString::fromUtf16(c.lookedUp);
+        SCOPED_TRACE(row.toStdString() + " / " + lookedUp.toStdString());
+        const int expectedIndex = c.same ? 0 : -1;
+
+        TStrIntList list;
+        list.AddInteger(row, 7);
+        EXPECT_EQ(list.IndexOf(lookedUp), expectedIndex);
+        int code = -1;
+        EXPECT_EQ(list.FindStr(lookedUp, code), expectedIndex);
+        EXPECT_EQ(code, c.same ? 7 : -1);
+        EXPECT_EQ(list.IntOfStr(lookedUp, -1, false), c.same ? 7 : -1);
+        EXPECT_EQ(list.AddIfDoesntExists(lookedUp, 8), c.same ? 0 : 1);
+
+        TStrIntList counts;
+        counts.CountAdd(row, 2);
+        counts.CountAdd(lookedUp, 3);
+        EXPECT_EQ(rowsOf(counts), c.same ? QStringLiteral("%1=5").arg(row)
+                                         : QStringLiteral("%1=2|%2=3").arg(row, lookedUp));
+
+        TStrIntList sorted;
+        sorted.SetSorted(true);
+        sorted.AddInteger(row, 1);
+        sorted.AddInteger(lookedUp, 2); // duplicates are ignored
+        EXPECT_EQ(sorted.Count(), c.same ? 1 : 2);
+        EXPECT_GE(sorted.IndexOf(row), 0);
+        EXPECT_GE(sorted.IndexOf(lookedUp), 0);
+        EXPECT_EQ(sorted.IndexOf(lookedUp) == sorted.IndexOf(row), c.same);
+    }
+}
+
 TEST_F(CodeList, CodeLookUpsAnswerTheFirstRow)
 {
     list.AddInteger(QStringLiteral("Rio"), 2);

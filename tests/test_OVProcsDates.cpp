@@ -10,6 +10,7 @@
 #include "FormatSettings.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
+#include "QtPrinters.h"
 
 namespace {
 
@@ -167,6 +168,23 @@ TEST_F(DateHelpers, TextToDateTimeAddsTheFirstDateAndTheFirstTime)
     }
     EXPECT_EQ(TextToDateTime(QStringLiteral("07/04/2024 10:30"), false), dmy(7, 4, 2024) + hm(10, 30));
     EXPECT_EQ(TextToDateTime(QStringLiteral("10:30"), false), hm(10, 30));
+    // Before 30/12/1899 too, the result names the date and the time that were typed.
+    const struct
+    {
+        const char16_t* text;
+        const char16_t* shown;
+    } early[] = {
+        {u"01/01/1800 10:30", u"01/01/1800 10:30"}, {u"10:30 01/01/1800", u"01/01/1800 10:30"},
+        {u"29/12/1899 23:59", u"29/12/1899 23:59"}, {u"29/12/1899 00:01", u"29/12/1899 00:01"},
+        {u"01/01/0001 12:00", u"01/01/0001 12:00"}, {u"31/12/1899 06:00", u"31/12/1899 06:00"},
+        {u"30/12/1899 18:00", u"30/12/1899 18:00"},
+    };
+    for (const auto& c : early) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE("'" + text.toStdString() + "'");
+        EXPECT_EQ(shown(TextToDateTime(text, true)), QString::fromUtf16(c.shown));
+        EXPECT_EQ(shown(TextToDateTime(text, false)), QString::fromUtf16(c.shown));
+    }
     EXPECT_EQ(messageOf<EOVValidaException>([] { TextToDateTime(QStringLiteral("00:00"), false); }),
               QStringLiteral("\"00:00\" não é uma data valida"));
     EXPECT_EQ(messageOf<EConvertError>([] { TextToDateTime(QStringLiteral("07/04/2024 99:99"), false); }),
@@ -290,15 +308,42 @@ TEST(DateArithmetic, DaysDiffCountsWholeDays)
 
 TEST(DateArithmetic, WeekDayOnOrBeforeStepsBackKeepingTheTime)
 {
-    const TDateTime wednesday = dmy(13, 3, 2024) + hm(9, 15);
-    const TDateTime expected[] = {dmy(10, 3, 2024), dmy(11, 3, 2024), dmy(12, 3, 2024), dmy(13, 3, 2024),
-                                  dmy(7, 3, 2024),  dmy(8, 3, 2024),  dmy(9, 3, 2024)};
-    for (int weekDay = 1; weekDay <= 7; ++weekDay) {
-        SCOPED_TRACE(weekDay);
-        const TDateTime result = WeekDayOnOrBefore(weekDay, wednesday);
-        EXPECT_EQ(result, expected[weekDay - 1] + hm(9, 15));
-        EXPECT_EQ(DayOfWeek(result), weekDay);
+    // The day count is negative before 30/12/1899 (a Saturday) and the time of day is subtracted there.
+    const auto at = [](int day, int month, int year, int hour, int min) {
+        const TDateTime date = dmy(day, month, year);
+        return date < 0 ? date - hm(hour, min) : date + hm(hour, min);
+    };
+    const struct
+    {
+        int weekDay;
+        TDateTime from;
+        const char16_t* result;
+    } cases[] = {
+        {1, at(13, 3, 2024, 9, 15), u"10/03/2024 09:15"}, // Wednesday
+        {2, at(13, 3, 2024, 9, 15), u"11/03/2024 09:15"},
+        {3, at(13, 3, 2024, 9, 15), u"12/03/2024 09:15"},
+        {4, at(13, 3, 2024, 9, 15), u"13/03/2024 09:15"},
+        {5, at(13, 3, 2024, 9, 15), u"07/03/2024 09:15"},
+        {6, at(13, 3, 2024, 9, 15), u"08/03/2024 09:15"},
+        {7, at(13, 3, 2024, 9, 15), u"09/03/2024 09:15"},
+        {6, at(30, 12, 1899, 12, 0), u"29/12/1899 12:00"}, // Saturday
+        {7, at(30, 12, 1899, 12, 0), u"30/12/1899 12:00"},
+        {2, at(30, 12, 1899, 12, 0), u"25/12/1899 12:00"},
+        {6, at(31, 12, 1899, 6, 0), u"29/12/1899 06:00"}, // Sunday
+        {7, at(31, 12, 1899, 6, 0), u"30/12/1899 06:00"},
+        {6, at(2, 1, 1900, 23, 59), u"29/12/1899 23:59"}, // Tuesday
+        {7, at(2, 1, 1900, 0, 0), u"30/12/1899 00:00"},
+        {6, at(29, 12, 1899, 6, 0), u"29/12/1899 06:00"}, // Friday
+        {2, at(1, 1, 1800, 10, 30), u"30/12/1799 10:30"}, // Wednesday
+        {4, at(1, 1, 1800, 10, 30), u"01/01/1800 10:30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weekDay << " on or before " << shown(c.from).toStdString());
+        const TDateTime result = WeekDayOnOrBefore(c.weekDay, c.from);
+        EXPECT_EQ(shown(result), QString::fromUtf16(c.result));
+        EXPECT_EQ(DayOfWeek(result), c.weekDay);
     }
+    const TDateTime wednesday = dmy(13, 3, 2024) + hm(9, 15);
     for (const int bad : {0, 8, -1, INT_MIN, INT_MAX}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(WeekDayOnOrBefore(bad, wednesday), EConvertError);

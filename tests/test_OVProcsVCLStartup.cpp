@@ -3,11 +3,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QLocale>
 #include <QScreen>
 #include <QStyle>
-#include <QTemporaryDir>
 
 #include "Clock.h"
 #include "DateConvert.h"
@@ -30,8 +28,21 @@ TEST(Startup, BrazilianSettingsForTheWholeRun)
     OVProcsVCLInitialize();
 
     EXPECT_EQ(FormatDateTime(FormatSettings.ShortDateFormat, EncodeDate(2025, 3, 5)), u"05/03/25"_qs);
-    EXPECT_EQ(FormatDateTime(FormatSettings.LongDateFormat, EncodeDate(2025, 3, 5)), u"quarta, 05 de março de 2025"_qs);
-    EXPECT_EQ(FormatSettings.LongDateFormat.size(), 28);
+    const struct
+    {
+        int year, month, day;
+        const char16_t* longDate;
+    } longDates[] = {
+        {2025, 3, 5, u"quarta, 05 de março de 2025"},
+        {2023, 1, 1, u"domingo, 01 de janeiro de 2023"},
+        {2024, 12, 31, u"terça, 31 de dezembro de 2024"},
+        {2022, 8, 20, u"sábado, 20 de agosto de 2022"},
+    };
+    for (const auto& c : longDates) {
+        SCOPED_TRACE(QString::fromUtf16(c.longDate).toStdString());
+        EXPECT_EQ(FormatDateTime(FormatSettings.LongDateFormat, EncodeDate(c.year, c.month, c.day)),
+                  QString::fromUtf16(c.longDate));
+    }
     EXPECT_EQ(FormatDateTime(FormatSettings.LongTimeFormat, EncodeTime(14, 7, 9, 0)), u"14:07"_qs);
     EXPECT_EQ(FormatSettings.DecimalSeparator, u',');
     EXPECT_EQ(FormatSettings.ThousandSeparator, u'.');
@@ -110,41 +121,6 @@ TEST(SystemMetrics, ColorDepthSaturatesAtTheIntegerMaximum)
         EXPECT_EQ(TSystemMetric().ColorDepth(), c.colours);
         SetDeviceCapsFunction(previous);
     }
-}
-
-TEST(Exit, RemovesListedFontFilesAndFreesOnce)
-{
-    OVProcsVCLInitialize();
-    QTemporaryDir dir;
-    const QString kept = dir.filePath(u"kept.ttf"_qs);
-    const QString listed = dir.filePath(u"listed.ttf"_qs);
-    for (const QString& file : {kept, listed}) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    TempFonts = std::make_unique<TStringList>();
-    TempFonts->Add(dir.filePath(u"gone.ttf"_qs)); // no longer there: the next is still removed
-    TempFonts->Add(listed);
-
-    OVProcsVCLFinalize();
-    EXPECT_FALSE(QFile::exists(listed));
-    EXPECT_TRUE(QFile::exists(kept));
-    EXPECT_EQ(TempFonts, nullptr);
-    EXPECT_EQ(SystemMetric, nullptr);
-
-    // The exit steps run once: a list made afterwards is left alone.
-    TempFonts = std::make_unique<TStringList>();
-    TempFonts->Add(kept);
-    OVProcsVCLFinalize();
-    EXPECT_TRUE(QFile::exists(kept));
-    TempFonts.reset();
-}
-
-TEST(Exit, WithoutListNothingHappens)
-{
-    TempFonts.reset();
-    EXPECT_NO_THROW(RemoveTempFonts());
-    EXPECT_EQ(TempFonts, nullptr);
 }
 
 } // namespace

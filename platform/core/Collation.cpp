@@ -13,20 +13,16 @@ QLocale collationLocale()
     return system;
 }
 
-// One collator per mode, made on first use; comparisons run on the user-interface thread only.
-QCollator& collator(Qt::CaseSensitivity cs)
+// Made on first use; comparisons run on the user-interface thread only. Case-sensitive: a collator
+// that ignores case also ignores width, superscripts, ligatures and the like, which are other texts.
+QCollator& collator()
 {
-    static QCollator insensitive = [] {
-        QCollator c(collationLocale());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
     static QCollator sensitive = [] {
         QCollator c(collationLocale());
         c.setCaseSensitivity(Qt::CaseSensitive);
         return c;
     }();
-    return cs == Qt::CaseSensitive ? sensitive : insensitive;
+    return sensitive;
 }
 
 int sign(int v)
@@ -34,18 +30,25 @@ int sign(int v)
     return (v > 0) - (v < 0);
 }
 
+// The locale's order; texts that collate alike but differ in their code units (control characters and
+// soft hyphens are ignorable to the collator) still differ, in code-unit order.
+int compareFully(const QString& a, const QString& b)
+{
+    const int r = collator().compare(a, b);
+    if (r == 0 && a != b)
+        return sign(QString::compare(a, b));
+    return sign(r);
+}
+
 } // namespace
 
 int AnsiCompareText(const QString& a, const QString& b)
 {
-    return sign(collator(Qt::CaseInsensitive).compare(a, b));
+    // Only letter case is ignored: both sides are case-folded, then compared in full.
+    return compareFully(a.toCaseFolded(), b.toCaseFolded());
 }
 
 int AnsiCompareStr(const QString& a, const QString& b)
 {
-    const int r = collator(Qt::CaseSensitive).compare(a, b);
-    // Texts that collate alike but differ in their code units still have an order.
-    if (r == 0 && a != b)
-        return sign(QString::compare(a, b));
-    return sign(r);
+    return compareFully(a, b);
 }

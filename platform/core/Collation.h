@@ -4,5 +4,5 @@
 
 // Locale-aware comparisons in the user's locale (pt_BR where the locale is C or POSIX).
 // Negative, zero or positive, like strcmp.
-int AnsiCompareText(const QString& a, const QString& b); // ignoring case
+int AnsiCompareText(const QString& a, const QString& b); // ignoring letter case, and nothing else
 int AnsiCompareStr(const QString& a, const QString& b);  // case-sensitive

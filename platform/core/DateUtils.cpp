@@ -88,6 +88,13 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec)
     return result;
 }
 
+TDateTime ComposeDateTime(TDateTime date, TDateTime time)
+{
+    const TDateTime day = std::trunc(date);
+    const TDateTime timeOfDay = std::fabs(time - std::trunc(time));
+    return day < 0 ? day - timeOfDay : day + timeOfDay;
+}
+
 void DecodeDate(TDateTime date, int& year, int& month, int& day)
 {
     std::int64_t t = toTimeStamp(date).date;

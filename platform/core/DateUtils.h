@@ -19,6 +19,11 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time);
 // Raises EConvertError "Invalid argument to time encode" for a time outside the day.
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 
+// The day of date (its integral part) at the time of day of time (its fraction's absolute value). Before
+// 30/12/1899 the day is negative and the time of day is subtracted from it, so that the value decodes
+// to that day and that time.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
+
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
 // 1 = Sunday … 7 = Saturday.

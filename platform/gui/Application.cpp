@@ -134,6 +134,8 @@ int TApplication::ShowBox(const QString& text, const QString& caption, int flags
         return 0; // no widgets to show a box with: Windows answers 0 when a box cannot be made
 
     QMessageBox box(iconFor(flags), caption, text, buttonsFor(flags), ownerWindow());
+    // Messages can carry a server's words: what looks like markup is shown as it is, never rendered.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     const QList<QAbstractButton*> buttons = box.buttons();
     const int defaultIndex = (flags & 0xF00) >> 8;

@@ -1,7 +1,9 @@
 #include "CurlEventLoop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <poll.h>
 #include <utility>
 
 #include <QEventLoop>
@@ -9,14 +11,41 @@
 
 namespace net {
 
-CurlEventLoop::CurlEventLoop() : m_multi(curl_multi_init())
+namespace {
+
+int clampedMs(long long ms) { return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max())); }
+
+} // namespace
+
+CurlEventLoop::CurlEventLoop(bool keepEventsFlowing)
+    : m_keepEventsFlowing(keepEventsFlowing), m_multi(curl_multi_init())
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-    curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETFUNCTION, &CurlEventLoop::socketCallback);
-    curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERFUNCTION, &CurlEventLoop::timerCallback);
-    curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERDATA, this);
+    m_idleTimer.setSingleShot(true);
+    // A coarse timer may fire a twentieth early, which a time-out must not.
+    m_idleTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_idleTimer, &QTimer::timeout, &m_idleTimer, [this] {
+        if (!m_current)
+            return;
+        // Time spent inside curl (the certificate hand-over, which may ask the user for the
+        // store's password) is not the server's silence.
+        if (m_acting) {
+            m_idleTimer.start(m_inactivityMs);
+            return;
+        }
+        m_timedOut = true;
+        if (m_loop)
+            m_loop->quit();
+    });
+    // Without its callbacks the multi handle could not be driven at all: then it is not kept,
+    // and every transfer fails at once.
+    if (m_multi &&
+        (curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETFUNCTION, &CurlEventLoop::socketCallback) != CURLM_OK ||
+         curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETDATA, this) != CURLM_OK ||
+         curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERFUNCTION, &CurlEventLoop::timerCallback) != CURLM_OK ||
+         curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERDATA, this) != CURLM_OK))
+        m_multi.reset();
 }
 
 CurlEventLoop::~CurlEventLoop()
@@ -25,32 +54,112 @@ CurlEventLoop::~CurlEventLoop()
     // Closing the kept connections still reports their sockets to us.
     m_multi.reset();
     m_timer.stop();
+    m_idleTimer.stop();
     m_watches.clear();
     m_retired.clear();
 }
 
-std::optional<CURLcode> CurlEventLoop::Run(CURL* easy)
+CurlEventLoop::Outcome CurlEventLoop::Run(CURL* easy, int inactivityTimeoutMs)
 {
+    if (!m_multi)
+        return {Outcome::Finished, CURLE_FAILED_INIT};
     m_current = easy;
     m_result.reset();
+    m_cancelled = false;
+    m_timedOut = false;
+    m_inactivityMs = std::max(1, inactivityTimeoutMs);
     if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK) {
         m_current = nullptr;
-        return CURLE_FAILED_INIT;
+        return {Outcome::Finished, CURLE_FAILED_INIT};
     }
-    QEventLoop loop;
-    m_loop = &loop;
-    // Adding the handle asked for a time-out of 0 ms; the loop picks it up from there.
-    loop.exec();
-    m_loop = nullptr;
+    noteActivity();
+    if (m_keepEventsFlowing) {
+        QEventLoop loop;
+        m_loop = &loop;
+        // Adding the handle asked for a time-out of 0 ms; the loop picks it up from there.
+        if (!m_result)
+            loop.exec();
+        m_loop = nullptr;
+    } else {
+        waitBlocking();
+    }
+    m_idleTimer.stop();
     curl_multi_remove_handle(m_multi.get(), easy);
     m_current = nullptr;
-    return std::exchange(m_result, std::nullopt);
+    if (m_result)
+        return {Outcome::Finished, *std::exchange(m_result, std::nullopt)};
+    if (m_timedOut)
+        return {Outcome::TimedOut, CURLE_OPERATION_TIMEDOUT};
+    return {Outcome::Cancelled, CURLE_ABORTED_BY_CALLBACK};
 }
 
 void CurlEventLoop::Cancel()
 {
+    if (!m_current)
+        return;
+    m_cancelled = true;
     if (m_loop)
         m_loop->quit();
+}
+
+void CurlEventLoop::noteActivity()
+{
+    m_lastActivity = Clock::now();
+    if (m_keepEventsFlowing && m_current)
+        m_idleTimer.start(m_inactivityMs);
+}
+
+void CurlEventLoop::waitBlocking()
+{
+    std::vector<pollfd> fds;
+    while (!m_result && !m_cancelled) {
+        const auto now = Clock::now();
+        const auto idleLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  m_lastActivity + std::chrono::milliseconds(m_inactivityMs) - now)
+                                  .count();
+        if (idleLeft <= 0) {
+            m_timedOut = true;
+            return;
+        }
+        long long wait = idleLeft;
+        if (m_curlDeadline)
+            wait = std::min<long long>(
+                wait, std::chrono::duration_cast<std::chrono::milliseconds>(*m_curlDeadline - now).count());
+        fds.clear();
+        for (const auto& [fd, w] : m_watches) {
+            short events = 0;
+            if (w.what == CURL_POLL_IN || w.what == CURL_POLL_INOUT)
+                events |= POLLIN;
+            if (w.what == CURL_POLL_OUT || w.what == CURL_POLL_INOUT)
+                events |= POLLOUT;
+            if (events)
+                fds.push_back({fd, events, 0});
+        }
+        const int ready = poll(fds.data(), fds.size(), clampedMs(wait));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            m_result = CURLE_RECV_ERROR;
+            return;
+        }
+        if (ready > 0) {
+            for (const pollfd& p : fds) {
+                if (!p.revents)
+                    continue;
+                int events = 0;
+                if (p.revents & (POLLIN | POLLHUP))
+                    events |= CURL_CSELECT_IN;
+                if (p.revents & POLLOUT)
+                    events |= CURL_CSELECT_OUT;
+                if (p.revents & (POLLERR | POLLNVAL))
+                    events |= CURL_CSELECT_ERR;
+                act(p.fd, events);
+            }
+        } else if (m_curlDeadline && Clock::now() >= *m_curlDeadline) {
+            m_curlDeadline.reset();
+            act(CURL_SOCKET_TIMEOUT, 0);
+        }
+    }
 }
 
 int CurlEventLoop::socketCallback(CURL*, curl_socket_t fd, int what, void* self, void*)
@@ -67,16 +176,34 @@ int CurlEventLoop::socketCallback(CURL*, curl_socket_t fd, int what, void* self,
 int CurlEventLoop::timerCallback(CURLM*, long timeoutMs, void* self)
 {
     auto* loop = static_cast<CurlEventLoop*>(self);
-    if (timeoutMs < 0)
+    if (timeoutMs < 0) {
         loop->m_timer.stop();
-    else
-        loop->m_timer.start(static_cast<int>(std::min<long>(timeoutMs, std::numeric_limits<int>::max())));
+        loop->m_curlDeadline.reset();
+    } else if (loop->m_keepEventsFlowing) {
+        loop->m_timer.start(clampedMs(timeoutMs));
+    } else {
+        loop->m_curlDeadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    }
     return 0;
 }
 
 void CurlEventLoop::watch(curl_socket_t fd, int what)
 {
+    if (what == CURL_POLL_REMOVE) {
+        const auto found = m_watches.find(fd);
+        if (found != m_watches.end()) {
+            if (found->second.read)
+                retire(std::move(found->second.read));
+            if (found->second.write)
+                retire(std::move(found->second.write));
+            m_watches.erase(found);
+        }
+        return;
+    }
     Watch& w = m_watches[fd];
+    w.what = what;
+    if (!m_keepEventsFlowing)
+        return;
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
 
@@ -100,8 +227,6 @@ void CurlEventLoop::watch(curl_socket_t fd, int what)
     };
     update(w.read, wantRead, QSocketNotifier::Read, CURL_CSELECT_IN);
     update(w.write, wantWrite, QSocketNotifier::Write, CURL_CSELECT_OUT);
-    if (what == CURL_POLL_REMOVE)
-        m_watches.erase(fd);
 }
 
 void CurlEventLoop::retire(std::unique_ptr<QSocketNotifier> notifier)
@@ -116,12 +241,17 @@ void CurlEventLoop::act(curl_socket_t fd, int events)
     // be entered again. The notifiers are level-triggered and fire again later.
     if (m_acting)
         return;
+    // A socket that became ready has moved bytes (or ended): the transfer is not idle.
+    if (fd != CURL_SOCKET_TIMEOUT)
+        noteActivity();
     // Deleting the notifiers here is safe: none of them is the one whose signal is running.
     m_retired.clear();
     m_acting = true;
     int running = 0;
     curl_multi_socket_action(m_multi.get(), fd, events, &running);
     m_acting = false;
+    if (fd != CURL_SOCKET_TIMEOUT)
+        noteActivity();
     collectFinished();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,30 +17,46 @@ class QSocketNotifier;
 
 namespace net {
 
-// Runs curl transfers from the Qt event loop: curl's sockets are watched with socket notifiers
-// and its time-outs with a timer, so while a transfer waits the window keeps repainting and
-// taking input. The multi handle also keeps the connections that stay open between transfers.
+// Runs curl transfers to their end, in one of two ways: from the Qt event loop, with curl's
+// sockets watched by socket notifiers and its time-outs by a timer, so the window keeps
+// repainting and taking input; or by waiting on the sockets directly, so the calling thread does
+// nothing else meanwhile. Either way a transfer that goes too long without a byte moving on its
+// sockets is ended. The multi handle keeps the connections that stay open between transfers.
 class CurlEventLoop
 {
 public:
-    CurlEventLoop();
+    struct Outcome
+    {
+        enum Kind
+        {
+            Finished,
+            // Cancelled, or the application's event loops were told to quit.
+            Cancelled,
+            // No byte went either way for the inactivity time-out.
+            TimedOut
+        };
+        Kind kind = Finished;
+        CURLcode code = CURLE_OK;
+    };
+
+    explicit CurlEventLoop(bool keepEventsFlowing);
     ~CurlEventLoop();
     CurlEventLoop(const CurlEventLoop&) = delete;
     CurlEventLoop& operator=(const CurlEventLoop&) = delete;
 
-    // Runs the transfer to its end; the transfer's result, or nothing when it was cancelled or
-    // the application's event loops were told to quit.
-    std::optional<CURLcode> Run(CURL* easy);
-    // Ends a running transfer; Run then returns nothing. Does nothing when none is running.
+    Outcome Run(CURL* easy, int inactivityTimeoutMs);
+    // Ends a running transfer; Run then reports it cancelled. Does nothing when none is running.
     void Cancel();
-    bool Running() const { return m_loop != nullptr; }
+    bool Running() const { return m_current != nullptr; }
 
 private:
     struct Watch
     {
+        int what = 0;
         std::unique_ptr<QSocketNotifier> read;
         std::unique_ptr<QSocketNotifier> write;
     };
+    using Clock = std::chrono::steady_clock;
 
     static int socketCallback(CURL* easy, curl_socket_t fd, int what, void* self, void* socketData);
     static int timerCallback(CURLM* multi, long timeoutMs, void* self);
@@ -48,15 +65,24 @@ private:
     void retire(std::unique_ptr<QSocketNotifier> notifier);
     void act(curl_socket_t fd, int events);
     void collectFinished();
+    void noteActivity();
+    void waitBlocking();
 
+    bool m_keepEventsFlowing;
     CurlMultiPtr m_multi;
     std::map<curl_socket_t, Watch> m_watches;
     // Notifiers curl is done with; deleted later, never inside their own signal.
     std::vector<std::unique_ptr<QSocketNotifier>> m_retired;
     QTimer m_timer;
+    QTimer m_idleTimer;
+    std::optional<Clock::time_point> m_curlDeadline;
+    Clock::time_point m_lastActivity;
+    int m_inactivityMs = 0;
     QEventLoop* m_loop = nullptr;
     CURL* m_current = nullptr;
     std::optional<CURLcode> m_result;
+    bool m_cancelled = false;
+    bool m_timedOut = false;
     bool m_acting = false;
 };
 

@@ -179,4 +179,33 @@ CURLMcode curl_multi_cleanup(CURLM* multi)
     return real ? real(multi) : CURLM_BAD_HANDLE;
 }
 
+CURLSH* curl_share_init(void)
+{
+    CALMORA_LAZY_FUNCTION(libcurl(), curl_share_init);
+    return real ? real() : nullptr;
+}
+
+CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...)
+{
+    CALMORA_LAZY_FUNCTION(libcurl(), curl_share_setopt);
+    if (!real)
+        return CURLSHE_NOT_BUILT_IN;
+    // What to share (or stop sharing) is an int; every other option takes a pointer.
+    va_list args;
+    va_start(args, option);
+    CURLSHcode result = CURLSHE_BAD_OPTION;
+    if (option == CURLSHOPT_SHARE || option == CURLSHOPT_UNSHARE)
+        result = real(share, option, va_arg(args, int));
+    else
+        result = real(share, option, va_arg(args, void*));
+    va_end(args);
+    return result;
+}
+
+CURLSHcode curl_share_cleanup(CURLSH* share)
+{
+    CALMORA_LAZY_FUNCTION(libcurl(), curl_share_cleanup);
+    return real ? real(share) : CURLSHE_INVALID;
+}
+
 #pragma GCC visibility pop

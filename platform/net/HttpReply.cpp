@@ -1,7 +1,10 @@
 #include "HttpReply.h"
 
 #include <array>
+#include <cerrno>
+#include <iconv.h>
 #include <memory>
+#include <optional>
 
 #include <zlib.h>
 
@@ -43,6 +46,45 @@ QByteArray charsetOf(const QByteArray& contentType)
         return value.toLower();
     }
     return {};
+}
+
+// UTF-16 and UTF-32 without a byte-order mark are big-endian; a mark, when there is one, says
+// otherwise.
+QString decodeUnicode(const QByteArray& body, int unitSize)
+{
+    const bool littleMark =
+        unitSize == 2 ? body.startsWith("\xFF\xFE") : body.startsWith(QByteArray("\xFF\xFE\0\0", 4));
+    QStringDecoder decoder(unitSize == 2 ? (littleMark ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)
+                                         : (littleMark ? QStringConverter::Utf32LE : QStringConverter::Utf32BE));
+    return decoder(body);
+}
+
+// Any other charset the system's converter knows; nothing when it knows none of that name.
+// A byte sequence that is not valid in the charset becomes U+FFFD.
+std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray& charset)
+{
+    const iconv_t converter = iconv_open("UTF-8", charset.constData());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    const auto close = std::unique_ptr<void, decltype(&iconv_close)>(converter, &iconv_close);
+    QByteArray out;
+    std::array<char, 4096> chunk{};
+    char* in = const_cast<char*>(body.constData());
+    std::size_t inLeft = static_cast<std::size_t>(body.size());
+    while (inLeft > 0) {
+        char* next = chunk.data();
+        std::size_t outLeft = chunk.size();
+        const std::size_t done = iconv(converter, &in, &inLeft, &next, &outLeft);
+        out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - outLeft));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG)
+            continue;
+        out.append("\xEF\xBF\xBD");
+        if (errno == EINVAL)
+            break;
+        ++in;
+        --inLeft;
+    }
+    return QString::fromUtf8(out);
 }
 
 QByteArray inflateWith(const QByteArray& body, int windowBits)
@@ -106,18 +148,36 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size)
     QByteArray line(data, static_cast<qsizetype>(size));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    if (line.isEmpty())
+    if (line.isEmpty()) {
+        inHeaderBlock = false;
         return;
-    if (line.startsWith("HTTP/")) {
-        Reset();
-        statusLine = line;
-        const QList<QByteArray> parts = line.split(' ');
-        version = parts.value(0);
-        statusCode = parts.value(1).toInt();
-        const qsizetype reasonStart = line.indexOf(' ', line.indexOf(' ') + 1);
-        if (reasonStart > 0)
-            reasonPhrase = line.mid(reasonStart + 1).trimmed();
-        return;
+    }
+    if (!inHeaderBlock) {
+        inHeaderBlock = true;
+        if (body.isEmpty()) {
+            // Whatever its text, a block's first line is its status line: "HTTP/" at the start
+            // of a later line is just a header's name.
+            headers.clear();
+            headerSize = 0;
+            statusLine = line;
+            const auto blank = [&line](qsizetype from) {
+                while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+                    ++from;
+                return from;
+            };
+            const auto word = [&line](qsizetype from) {
+                while (from < line.size() && line[from] != ' ' && line[from] != '\t')
+                    ++from;
+                return from;
+            };
+            const qsizetype versionEnd = word(0);
+            version = line.left(versionEnd);
+            const qsizetype codeStart = blank(versionEnd);
+            const qsizetype codeEnd = word(codeStart);
+            statusCode = line.mid(codeStart, codeEnd - codeStart).toInt();
+            reasonPhrase = line.mid(blank(codeEnd)).trimmed();
+            return;
+        }
     }
     if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.empty()) {
         // An obsolete folded line continues the previous header.
@@ -209,41 +269,22 @@ QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
         return DecodeWindows1252(body);
     if (charset == "us-ascii" || charset == "ascii")
         return QString::fromLatin1(body);
-    if (!charset.isEmpty()) {
-        if (const auto encoding = QStringConverter::encodingForName(charset.constData())) {
+    if (charset == "utf-16")
+        return decodeUnicode(body, 2);
+    if (charset == "utf-32")
+        return decodeUnicode(body, 4);
+    if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
+        // Qt's own decoders for the Unicode forms and Latin-1, the system's for the rest.
+        if (const auto encoding = QStringConverter::encodingForName(charset.constData());
+            encoding && *encoding != QStringConverter::System) {
             QStringDecoder decoder(*encoding);
             return decoder(body);
         }
+        if (std::optional<QString> text = decodeWithIconv(body, charset))
+            return *text;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     return utf8(body);
-}
-
-QString TransferErrorText(const HttpReply& reply, CURLcode code, const char* errorBuffer)
-{
-    if (reply.tooLarge)
-        return QStringLiteral("The response is too large");
-    if (errorBuffer && *errorBuffer) {
-        QString text = QString::fromUtf8(errorBuffer).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return QString::fromUtf8(curl_easy_strerror(code));
-}
-
-void ApplySecureTransport(CURL* curl, const QByteArray& caFile)
-{
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 }
 
 } // namespace net

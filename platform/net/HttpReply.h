@@ -29,6 +29,8 @@ struct HttpReply
     // The header bytes of the response so far, and whether it outgrew the limits above.
     qsizetype headerSize = 0;
     bool tooLarge = false;
+    // Whether a header block has begun and its empty line not yet come.
+    bool inHeaderBlock = false;
 
     void Reset() { *this = HttpReply(); }
 
@@ -39,8 +41,10 @@ struct HttpReply
     // The status line in the form "HTTP/1.1 503 Service Unavailable".
     QString StatusLineText() const;
 
-    // Takes one line from curl's header callback. A status line starts the headers anew, so
-    // interim responses (100 Continue) and followed redirects leave only the final response.
+    // Takes one line from curl's header callback. The first line of each header block is its
+    // status line and starts the headers anew, so interim responses (100 Continue) leave only
+    // the final response; lines after the body (trailers) are added to it. The status code read
+    // here is provisional: curl's own reading is the one that counts.
     void AddHeaderLine(const char* data, std::size_t size);
 };
 
@@ -57,16 +61,9 @@ QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding
 // a missing type counts as text.
 bool IsTextualContentType(const QByteArray& contentType);
 
-// The body decoded by the charset that the content type declares; UTF-8 without one or when the
-// charset is unknown.
+// The body decoded by the charset that the content type declares, by any the system can decode;
+// UTF-8 without one or when the charset is unknown. UTF-16 and UTF-32 without a byte-order mark
+// are big-endian.
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
-
-// The message for a failed transfer: that the response was too large when it was cut off for
-// that, else curl's own.
-QString TransferErrorText(const HttpReply& reply, CURLcode code, const char* errorBuffer);
-
-// Options every HTTPS transfer of the program uses: the server certificate is verified against
-// the system's CA store (or the given CA file) and its host name, with TLS 1.2 or newer.
-void ApplySecureTransport(CURL* curl, const QByteArray& caFile);
 
 } // namespace net

@@ -145,4 +145,17 @@ int SSL_use_cert_and_key(SSL* ssl, X509* x509, EVP_PKEY* privatekey, STACK_OF(X5
     return real ? real(ssl, x509, privatekey, chain, override) : 0;
 }
 
+void SSL_CTX_set_info_callback(SSL_CTX* ctx, void (*cb)(const SSL* ssl, int type, int val))
+{
+    CALMORA_LAZY_FUNCTION(libssl(), SSL_CTX_set_info_callback);
+    if (real)
+        real(ctx, cb);
+}
+
+const char* SSL_alert_desc_string_long(int value)
+{
+    CALMORA_LAZY_FUNCTION(libssl(), SSL_alert_desc_string_long);
+    return real ? real(value) : "unknown";
+}
+
 #pragma GCC visibility pop

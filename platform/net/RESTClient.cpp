@@ -2,41 +2,12 @@
 
 #include <QFile>
 
+#include "HttpTransfer.h"
 #include "NetExceptions.h"
 
 namespace {
 
 const QString RequestFailed = QStringLiteral("REST request failed: ");
-
-// A header name is one token of letters, digits and the marks the protocol allows.
-bool isHeaderName(const QString& name)
-{
-    static const QString marks = QStringLiteral("!#$%&'*+-.^_`|~");
-    if (name.isEmpty())
-        return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        const bool alnum = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
-        if (!alnum && !marks.contains(c))
-            return false;
-    }
-    return true;
-}
-
-// A header goes out only when it stays one line: no name that could carry a second header, no
-// value that could end the line and start another.
-QByteArray headerLine(const QString& name, const QByteArray& value)
-{
-    if (!isHeaderName(name))
-        throw ERESTException(RequestFailed + QStringLiteral("the header name \"%1\" is not valid").arg(name));
-    for (const char ch : value) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x20 || b == 0x7F)
-            throw ERESTException(RequestFailed +
-                                 QStringLiteral("the header \"%1\" holds a control character").arg(name));
-    }
-    return name.toUtf8() + ": " + value;
-}
 
 const char* methodName(TRESTRequestMethod method)
 {
@@ -54,23 +25,6 @@ const char* methodName(TRESTRequestMethod method)
     }
     return "GET";
 }
-
-class HeaderList
-{
-public:
-    void Add(const QByteArray& line)
-    {
-        curl_slist* grown = curl_slist_append(m_list.get(), line.constData());
-        if (!grown)
-            throw ERESTException(RequestFailed + QStringLiteral("out of memory"));
-        m_list.release();
-        m_list.reset(grown);
-    }
-    curl_slist* Get() const { return m_list.get(); }
-
-private:
-    net::CurlSlistPtr m_list;
-};
 
 } // namespace
 
@@ -122,6 +76,10 @@ QByteArray PercentEncode(const QString& text)
     return out;
 }
 
+TRESTClient::TRESTClient() = default;
+
+TRESTClient::TRESTClient(const QString& baseURL) { SetBaseURL(baseURL); }
+
 TRESTClient::~TRESTClient() = default;
 
 void TRESTClient::SetBaseURL(const QString& url)
@@ -131,14 +89,15 @@ void TRESTClient::SetBaseURL(const QString& url)
         m_baseURL.chop(1);
 }
 
-CURL* TRESTClient::Handle()
+net::HttpTransfer& TRESTClient::Transfer()
 {
-    if (!m_curl)
-        m_curl.reset(curl_easy_init());
-    return m_curl.get();
+    // The submission blocks the thread until it ends: nothing else of the window may run.
+    if (!m_transfer)
+        m_transfer = std::make_unique<net::HttpTransfer>(net::HttpTransfer::Waiting::BlockThread);
+    return *m_transfer;
 }
 
-void TRESTClient::Disconnect() { m_curl.reset(); }
+void TRESTClient::Disconnect() { m_transfer.reset(); }
 
 QString TRESTResponse::StatusText() const { return QString::fromUtf8(m_reply.reasonPhrase); }
 
@@ -189,83 +148,60 @@ void TRESTRequest::Execute()
 {
     if (!Client)
         throw ERESTException(RequestFailed + QStringLiteral("the request has no client"));
-    CURL* curl = Client->Handle();
-    if (!curl)
-        throw ERESTException(RequestFailed + QStringLiteral("the HTTP client cannot be started"));
 
     QString uri = Client->BaseURL();
     if (!Resource.isEmpty())
         uri += u'/' + Resource;
 
-    HeaderList headers;
-    QByteArrayList query;
-    for (int i = 0; i < Params.Count(); ++i) {
-        const TRESTRequestParameter& p = Params.Items(i);
-        const bool encode = !(p.Options & poDoNotEncode);
-        if (p.Kind == TRESTRequestParameterKind::pkQUERY) {
-            query.append(PercentEncode(p.Name) + '=' + (encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
-            continue;
+    net::TransferRequest request;
+    std::optional<net::HttpReply> reply;
+    try {
+        using net::HttpTransfer;
+        QByteArrayList query;
+        for (int i = 0; i < Params.Count(); ++i) {
+            const TRESTRequestParameter& p = Params.Items(i);
+            const bool encode = !(p.Options & poDoNotEncode);
+            if (p.Kind == TRESTRequestParameterKind::pkQUERY) {
+                query.append(PercentEncode(p.Name) + '=' + (encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
+                continue;
+            }
+            request.headerLines.push_back(
+                HttpTransfer::HeaderLine(p.Name, encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
         }
-        headers.Add(headerLine(p.Name, encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
-    }
-    if (!query.isEmpty())
-        uri += u'?' + QString::fromUtf8(query.join('&'));
-    if (m_hasBody)
-        headers.Add(headerLine(QStringLiteral("Content-Type"), m_contentType.toUtf8()));
-    headers.Add(headerLine(QStringLiteral("Accept"), Client->Accept.toUtf8()));
-    if (!Client->AcceptCharset.isEmpty())
-        headers.Add(headerLine(QStringLiteral("Accept-Charset"), Client->AcceptCharset.toUtf8()));
-    headers.Add(headerLine(QStringLiteral("User-Agent"), Client->UserAgent.toUtf8()));
-    // curl would otherwise wait for a "100 Continue" before larger bodies.
-    headers.Add("Expect:");
+        if (!query.isEmpty())
+            uri += u'?' + QString::fromUtf8(query.join('&'));
+        if (m_hasBody)
+            request.headerLines.push_back(
+                HttpTransfer::HeaderLine(QStringLiteral("Content-Type"), m_contentType.toUtf8()));
+        request.headerLines.push_back(HttpTransfer::HeaderLine(QStringLiteral("Accept"), Client->Accept.toUtf8()));
+        if (!Client->AcceptCharset.isEmpty())
+            request.headerLines.push_back(
+                HttpTransfer::HeaderLine(QStringLiteral("Accept-Charset"), Client->AcceptCharset.toUtf8()));
+        request.headerLines.push_back(
+            HttpTransfer::HeaderLine(QStringLiteral("User-Agent"), Client->UserAgent.toUtf8()));
+        // curl would otherwise wait for a "100 Continue" before larger bodies.
+        request.headerLines.push_back("Expect:");
 
-    net::HttpReply reply;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    const QByteArray address = uri.toUtf8();
-    curl_easy_reset(curl);
-    net::ApplySecureTransport(curl, QFile::encodeName(Client->CAFile));
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, Client->HandleRedirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, Client->ConnectTimeout)));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (Client->ReadTimeout + 999L) / 1000L));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &net::CollectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &net::CollectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    switch (Method) {
-    case TRESTRequestMethod::rmGET:
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        break;
-    case TRESTRequestMethod::rmDELETE:
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, methodName(Method));
-        break;
-    default:
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.constData());
-        if (Method != TRESTRequestMethod::rmPOST)
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, methodName(Method));
-        break;
+        request.url = uri.toUtf8();
+        request.method = methodName(Method);
+        request.sendsBody = Method != TRESTRequestMethod::rmGET && Method != TRESTRequestMethod::rmDELETE;
+        request.body = m_body;
+        request.caFile = QFile::encodeName(Client->CAFile);
+        request.connectTimeoutMs = std::max(1, Client->ConnectTimeout);
+        request.inactivityTimeoutMs = std::max(1, Client->ReadTimeout);
+        request.maxRedirects = Client->HandleRedirects ? 5 : 0;
+        // The token in the headers is for the services server alone.
+        request.redirectsStayWithOrigin = true;
+        reply = Client->Transfer().Perform(request);
+    } catch (const net::ETransferFailed& e) {
+        throw ERESTException(RequestFailed + e.Message());
     }
-
-    const CURLcode result = curl_easy_perform(curl);
-    // Nothing set above may outlive this call: the handle keeps only its connection.
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
-    if (result != CURLE_OK) {
-        const QString message = net::TransferErrorText(reply, result, errorBuffer);
-        Client->Disconnect();
-        throw ERESTException(RequestFailed + message);
-    }
+    if (!reply)
+        throw ERESTException(RequestFailed + QStringLiteral("the request was cancelled"));
 
     if (Response) {
         try {
-            Response->Fill(std::move(reply), uri);
+            Response->Fill(std::move(*reply), uri);
         } catch (const ERESTException&) {
             throw;
         } catch (const Exception& e) {
@@ -273,7 +209,7 @@ void TRESTRequest::Execute()
         }
         if (Response->StatusCode() >= 500)
             throw ERequestError(Response->StatusLine(), Response->StatusCode());
-    } else if (reply.statusCode >= 500) {
-        throw ERequestError(reply.StatusLineText(), reply.statusCode);
+    } else if (reply->statusCode >= 500) {
+        throw ERequestError(reply->StatusLineText(), reply->statusCode);
     }
 }

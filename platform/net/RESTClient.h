@@ -8,7 +8,10 @@
 #include <QStringList>
 
 #include "HttpReply.h"
-#include "NetHandles.h"
+
+namespace net {
+class HttpTransfer;
+}
 
 // The REST client components: a client holding the server's base address and the settings
 // shared by its requests, a request (method, resource, parameters, body) and the response it
@@ -65,8 +68,8 @@ QByteArray PercentEncode(const QString& text);
 class TRESTClient
 {
 public:
-    TRESTClient() = default;
-    explicit TRESTClient(const QString& baseURL) { SetBaseURL(baseURL); }
+    TRESTClient();
+    explicit TRESTClient(const QString& baseURL);
     TRESTClient(const TRESTClient&) = delete;
     TRESTClient& operator=(const TRESTClient&) = delete;
     ~TRESTClient();
@@ -84,13 +87,13 @@ public:
     // The CA certificates that vouch for servers; empty for the system's store.
     QString CAFile;
 
-    // The transfer handle, kept so that the connection can serve the next request.
-    CURL* Handle();
+    // The transfer, kept so that its connection can serve the next request.
+    net::HttpTransfer& Transfer();
     void Disconnect();
 
 private:
     QString m_baseURL;
-    net::CurlEasyPtr m_curl;
+    std::unique_ptr<net::HttpTransfer> m_transfer;
 };
 
 class TRESTResponse

@@ -2,32 +2,15 @@
 
 #include <QFile>
 
-#include "CurlEventLoop.h"
+#include "HttpTransfer.h"
 #include "NetExceptions.h"
-
-namespace {
-
-// A value that could end its header line and start another is refused.
-QByteArray headerLine(const char* name, const QString& value)
-{
-    const QByteArray bytes = value.toUtf8();
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x20 || b == 0x7F)
-            throw EclSocketError(
-                QStringLiteral("The header \"%1\" holds a control character").arg(QLatin1StringView(name)));
-    }
-    return QByteArray(name) + ": " + bytes;
-}
-
-} // namespace
 
 TclHttp::TclHttp() = default;
 
 TclHttp::~TclHttp()
 {
     Cancel();
-    dropConnection();
+    m_transfer.reset();
 }
 
 QString TclHttp::StatusText() const { return QString::fromUtf8(m_reply.reasonPhrase); }
@@ -39,111 +22,77 @@ void TclHttp::Close()
         Cancel();
         return;
     }
-    dropConnection();
+    if (m_transfer)
+        m_transfer->DropConnections();
 }
 
 void TclHttp::Cancel()
 {
-    if (m_loop)
-        m_loop->Cancel();
+    if (m_transfer)
+        m_transfer->Cancel();
 }
 
-void TclHttp::dropConnection()
+net::HttpTransfer& TclHttp::transfer()
 {
-    // The connection lives in the multi handle's cache; both handles go, and with them any TLS
-    // session that could be resumed without asking for the certificate again.
-    m_curl.reset();
-    m_loop.reset();
-    m_headers.reset();
-}
-
-void TclHttp::prepare()
-{
-    if (!m_loop)
-        m_loop = std::make_unique<net::CurlEventLoop>();
-    if (!m_curl) {
-        m_curl.reset(curl_easy_init());
-        if (!m_curl)
-            throw EclSocketError(QStringLiteral("The HTTP client cannot be started"));
+    if (!m_transfer) {
+        m_transfer = std::make_unique<net::HttpTransfer>(net::HttpTransfer::Waiting::KeepEventsFlowing);
+        m_transfer->ClientCertificate = [this](SSL* ssl, X509** x509, EVP_PKEY** pkey) {
+            return handOver(ssl, x509, pkey);
+        };
     }
-    CURL* curl = m_curl.get();
-    net::ApplySecureTransport(curl, QFile::encodeName(CAFile));
-    // A resumed session skips the certificate request, and with it the hand-over.
-    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &TclHttp::installCertificateHook);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, AllowRedirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 15L);
-    if (AllowCookies)
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    else
-        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
-    const long timeOut = std::max(1, TimeOut);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeOut);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeOut + 999) / 1000));
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, KeepConnection ? 0L : 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &net::CollectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_reply);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &net::CollectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_reply);
-
-    // Checked before the list is begun, so that a refusal leaves nothing behind.
-    const QByteArray userAgent = headerLine("User-Agent", UserAgent);
-    curl_slist* list = nullptr;
-    const auto add = [&list](const QByteArray& line) {
-        curl_slist* grown = curl_slist_append(list, line.constData());
-        if (!grown) {
-            curl_slist_free_all(list);
-            throw EclSocketError(QStringLiteral("Out of memory"));
-        }
-        list = grown;
-    };
-    add("Accept: */*");
-    add(userAgent);
-    if (!AllowCaching)
-        add("Cache-Control: no-cache");
-    if (AllowCompression)
-        add("Accept-Encoding: gzip");
-    add(KeepConnection ? "Connection: Keep-Alive" : "Connection: close");
-    m_headers.reset(list);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers.get());
+    return *m_transfer;
 }
 
 QString TclHttp::Get(const QString& url)
 {
     if (m_active)
         throw EclSocketError(QStringLiteral("The HTTP client is busy with another request"));
-    prepare();
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(m_curl.get(), CURLOPT_URL, address.constData());
 
+    net::TransferRequest request;
+    request.url = url.toUtf8();
+    request.caFile = QFile::encodeName(CAFile);
+    request.connectTimeoutMs = std::max(1, TimeOut);
+    request.inactivityTimeoutMs = std::max(1, TimeOut);
+    request.maxRedirects = AllowRedirects ? 15 : 0;
+    request.redirectsStayWithOrigin = false;
+    request.keepConnection = KeepConnection;
+    request.cookies = AllowCookies;
+
+    std::optional<net::HttpReply> reply;
     m_reply.Reset();
-    m_errorBuffer[0] = '\0';
-    m_certificateRequested = false;
-    m_certificateHandedOver = false;
     m_handOverError = nullptr;
-    m_active = true;
-    const std::optional<CURLcode> result = m_loop->Run(m_curl.get());
-    m_active = false;
-    if (std::exchange(m_closeRequested, false))
-        dropConnection();
+    try {
+        request.headerLines.push_back("Accept: */*");
+        request.headerLines.push_back(net::HttpTransfer::HeaderLine(QStringLiteral("User-Agent"), UserAgent.toUtf8()));
+        if (!AllowCaching)
+            request.headerLines.push_back("Cache-Control: no-cache");
+        if (AllowCompression)
+            request.headerLines.push_back("Accept-Encoding: gzip");
+        request.headerLines.push_back(KeepConnection ? "Connection: Keep-Alive" : "Connection: close");
 
-    if (!result)
+        net::HttpTransfer& http = transfer();
+        m_active = true;
+        try {
+            reply = http.Perform(request);
+        } catch (...) {
+            m_active = false;
+            throw;
+        }
+        m_active = false;
+    } catch (const net::ETransferFailed& e) {
+        if (std::exchange(m_closeRequested, false) && m_transfer)
+            m_transfer->DropConnections();
+        if (m_handOverError)
+            std::rethrow_exception(std::exchange(m_handOverError, nullptr));
+        throw EclSocketError(e.Message());
+    }
+    if (std::exchange(m_closeRequested, false))
+        m_transfer->DropConnections();
+    if (!reply)
         throw EAbort(QStringLiteral("The request was cancelled"));
     if (m_handOverError)
         std::rethrow_exception(std::exchange(m_handOverError, nullptr));
-    if (*result != CURLE_OK) {
-        const QString message = net::TransferErrorText(m_reply, *result, m_errorBuffer);
-        // Later requests must not ride on whatever state a failed handshake left behind.
-        dropConnection();
-        if (m_certificateRequested && !m_certificateHandedOver)
-            throw EclSocketError(
-                QStringLiteral("The server asked for a client certificate and none was given (%1)").arg(message));
-        throw EclSocketError(message);
-    }
+    m_reply = std::move(*reply);
     if (m_reply.statusCode >= 400)
         throw EclHttpError(m_reply.StatusLineText(), m_reply.statusCode);
 
@@ -151,23 +100,8 @@ QString TclHttp::Get(const QString& url)
     return net::DecodeBody(body, m_reply.HeaderValue("Content-Type"));
 }
 
-CURLcode TclHttp::installCertificateHook(CURL*, void* sslContext, void* self)
-{
-    auto* context = static_cast<SSL_CTX*>(sslContext);
-    SSL_CTX_set_app_data(context, self);
-    SSL_CTX_set_client_cert_cb(context, &TclHttp::clientCertificate);
-    return CURLE_OK;
-}
-
-int TclHttp::clientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey)
-{
-    auto* self = static_cast<TclHttp*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-    return self ? self->handOver(ssl, x509, pkey) : 0;
-}
-
 int TclHttp::handOver(SSL* ssl, X509** x509, EVP_PKEY** pkey) noexcept
 {
-    m_certificateRequested = true;
     // No exception may cross OpenSSL and curl: a failure is kept and raised by Get.
     try {
         TclCertificate* certificate = nullptr;
@@ -198,7 +132,6 @@ int TclHttp::handOver(SSL* ssl, X509** x509, EVP_PKEY** pkey) noexcept
         // reference of each, which is the one handed over here.
         *x509 = cert.release();
         *pkey = key.release();
-        m_certificateHandedOver = true;
         return 1;
     } catch (...) {
         m_handOverError = std::current_exception();

@@ -12,7 +12,7 @@
 #include "TclCertificateList.h"
 
 namespace net {
-class CurlEventLoop;
+class HttpTransfer;
 }
 
 // The HTTP component of the token request: HTTPS with a TLS client certificate that the owner
@@ -63,21 +63,12 @@ public:
     QStringList ResponseHeader() const { return m_reply.HeaderLines(); }
 
 private:
-    static CURLcode installCertificateHook(CURL* curl, void* sslContext, void* self);
-    static int clientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey);
     int handOver(SSL* ssl, X509** x509, EVP_PKEY** pkey) noexcept;
+    net::HttpTransfer& transfer();
 
-    void prepare();
-    void dropConnection();
-
-    std::unique_ptr<net::CurlEventLoop> m_loop;
-    net::CurlEasyPtr m_curl;
-    net::CurlSlistPtr m_headers;
+    std::unique_ptr<net::HttpTransfer> m_transfer;
     net::HttpReply m_reply;
-    char m_errorBuffer[CURL_ERROR_SIZE] = {};
     bool m_active = false;
     bool m_closeRequested = false;
-    bool m_certificateRequested = false;
-    bool m_certificateHandedOver = false;
     std::exception_ptr m_handOverError;
 };

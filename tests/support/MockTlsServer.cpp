@@ -224,6 +224,7 @@ void MockTlsServer::Reset()
     m_handshakes.clear();
     m_replies.clear();
     m_untrusted = false;
+    m_fault = HandshakeFault::None;
 }
 
 void MockTlsServer::DropConnections()
@@ -261,14 +262,43 @@ void MockTlsServer::serve(int fd, int connection)
     SSL_CTX* context = (m_untrusted && m_untrustedContext) ? m_untrustedContext.get() : m_context.get();
     std::unique_ptr<SSL, net::CDeleter<SSL_free>> ssl(SSL_new(context));
     SSL_set_fd(ssl.get(), fd);
+    const HandshakeFault fault = m_fault;
+    if (fault == HandshakeFault::RefuseClientCertificateAsExpired)
+        SSL_set_verify(ssl.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, [](int, X509_STORE_CTX* store) {
+            X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_HAS_EXPIRED);
+            return 0;
+        });
+    if (fault == HandshakeFault::OfferOnlyTls11) {
+        SSL_set_security_level(ssl.get(), 0);
+        SSL_set_min_proto_version(ssl.get(), TLS1_VERSION);
+        SSL_set_max_proto_version(ssl.get(), TLS1_1_VERSION);
+    }
     Handshake handshake;
     handshake.connection = connection;
     handshake.succeeded = SSL_accept(ssl.get()) == 1;
     if (handshake.succeeded) {
         handshake.resumed = SSL_session_reused(ssl.get()) == 1;
         handshake.clientCertificate = derOf(SSL_get0_peer_certificate(ssl.get()));
+    } else {
+        // Let the alert reach the client: closing with its data unread would reset the
+        // connection and could throw the alert away.
+        shutdown(fd, SHUT_WR);
+        char drain[4096];
+        pollfd p{fd, POLLIN, 0};
+        while (poll(&p, 1, 500) > 0 && read(fd, drain, sizeof drain) > 0) {
+        }
     }
     ERR_clear_error();
+    if (handshake.succeeded && fault == HandshakeFault::ResetAfterHandshake) {
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        handshake.succeeded = false;
+        std::lock_guard lock(m_mutex);
+        m_handshakes.push_back(handshake);
+        std::erase(m_openSockets, fd);
+        close(fd);
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_handshakes.push_back(handshake);
@@ -332,8 +362,21 @@ bool MockTlsServer::answer(SSL* ssl, const Request& request)
             head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     }
     head += "\r\n";
-    if (!writeAll(ssl, head + body))
+    if (!reply.rawHead.isEmpty())
+        head = reply.rawHead;
+    if (reply.trickleMs > 0) {
+        if (!writeAll(ssl, head))
+            return false;
+        for (const char byte : body) {
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.trickleMs);
+            while (!m_stopping && std::chrono::steady_clock::now() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (m_stopping || !writeAll(ssl, QByteArray(1, byte)))
+                return false;
+        }
+    } else if (!writeAll(ssl, head + body)) {
         return false;
+    }
     const bool closeRequested = request.HeaderValue("Connection").compare("close", Qt::CaseInsensitive) == 0;
     return !reply.bareHeaders && !closeRequested;
 }

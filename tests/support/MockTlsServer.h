@@ -33,10 +33,15 @@ public:
         // Sends exactly the headers above (none added, not even a length) and closes the
         // connection after the body.
         bool bareHeaders = false;
+        // When set, sent as it is in place of the status line and headers (it ends with the empty
+        // line); the body follows.
+        QByteArray rawHead;
         // Closes the connection instead of answering.
         bool hangUp = false;
         // Waits this long before answering.
         int delayMs = 0;
+        // Sends the body one byte at a time, this long apart (the headers go at once).
+        int trickleMs = 0;
     };
 
     struct Request
@@ -57,6 +62,18 @@ public:
         bool succeeded = false;
         bool resumed = false;
         QByteArray clientCertificate; // DER; empty when the client presented none
+    };
+
+    // Ways a handshake can go wrong on the server's side.
+    enum class HandshakeFault
+    {
+        None,
+        // Refuses the client's certificate as expired, whatever it is.
+        RefuseClientCertificateAsExpired,
+        // Speaks nothing newer than TLS 1.1.
+        OfferOnlyTls11,
+        // Completes the handshake, then resets the connection without a word.
+        ResetAfterHandshake,
     };
 
     struct Options
@@ -82,6 +99,8 @@ public:
     void SetReply(const QByteArray& method, const QByteArray& path, Reply reply);
     // Presents the untrusted certificate on new connections while set.
     void PresentUntrustedCertificate(bool untrusted);
+    // Applies to new connections until Reset.
+    void SetHandshakeFault(HandshakeFault fault) { m_fault = fault; }
 
     std::vector<Request> Requests() const;
     std::vector<Handshake> Handshakes() const;
@@ -104,6 +123,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_untrusted{false};
+    std::atomic<HandshakeFault> m_fault{HandshakeFault::None};
     std::thread m_acceptThread;
 
     mutable std::mutex m_mutex;

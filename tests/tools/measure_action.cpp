@@ -78,7 +78,7 @@ int serve()
                             jsonReply(201, "Created", R"({"resourceType":"Bundle","id":"abc","type":"document"})"));
 
     TImmunizationFields fields;
-    fields.Stamp = 44793.5;
+    fields.Stamp = {44793.5, -3 * 3600};
     fields.ClinicCode = QStringLiteral("4321");
     fields.RespInfo = QStringLiteral("12345678909");
     fields.CNES = QStringLiteral("7654321");

@@ -1,0 +1,147 @@
+// What is read of a response, line by line as curl hands it over: no server needed.
+
+#include <gtest/gtest.h>
+
+#include "HttpReply.h"
+#include "QtPrinters.h"
+
+namespace {
+
+void feed(net::HttpReply& reply, const QByteArrayList& lines)
+{
+    for (QByteArray line : lines) {
+        line += "\r\n";
+        ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &reply), std::size_t(line.size()));
+    }
+}
+
+TEST(HttpReplyHeaders, EachBlockStartsWithItsStatusLineWhateverTheText)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArrayList lines;
+        QByteArray statusLine;
+        QByteArray reason;
+        QStringList headers;
+    };
+    const Case cases[] = {
+        {"a header named like a version",
+         {"HTTP/1.1 201 Created", "X-A: 1", "HTTP/2-Settings: x", "X-B: 2", ""},
+         "HTTP/1.1 201 Created",
+         "Created",
+         {QStringLiteral("X-A=1"), QStringLiteral("HTTP/2-Settings=x"), QStringLiteral("X-B=2")}},
+        {"blanks doubled",
+         {"HTTP/1.1  422   Unprocessable Entity", "X-A: 1", ""},
+         "HTTP/1.1  422   Unprocessable Entity",
+         "Unprocessable Entity",
+         {QStringLiteral("X-A=1")}},
+        {"an interim response, then the final one",
+         {"HTTP/1.1 100 Continue", "X-Interim: 1", "", "HTTP/1.1 200 OK", "X-Final: 1", ""},
+         "HTTP/1.1 200 OK",
+         "OK",
+         {QStringLiteral("X-Final=1")}},
+        {"a folded line continues the header before it",
+         {"HTTP/1.1 200 OK", "X-A: one", " two", "\tthree", ""},
+         "HTTP/1.1 200 OK",
+         "OK",
+         {QStringLiteral("X-A=one two three")}},
+        {"no reason phrase", {"HTTP/1.1 204", ""}, "HTTP/1.1 204", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::HttpReply reply;
+        feed(reply, c.lines);
+        EXPECT_EQ(reply.statusLine, c.statusLine);
+        EXPECT_EQ(reply.reasonPhrase, c.reason);
+        EXPECT_EQ(reply.HeaderLines(), c.headers);
+    }
+}
+
+TEST(HttpReplyHeaders, LinesAfterTheBodyAreAddedNotANewResponse)
+{
+    net::HttpReply reply;
+    feed(reply, {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", ""});
+    char body[] = "abc";
+    ASSERT_EQ(net::CollectBody(body, 1, 3, &reply), 3u);
+    feed(reply, {"X-Checksum: 1", ""});
+    EXPECT_EQ(reply.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(reply.HeaderLines(),
+              (QStringList{QStringLiteral("Transfer-Encoding=chunked"), QStringLiteral("X-Checksum=1")}));
+}
+
+// The collecting callbacks themselves: all is taken up to the limit, nothing beyond it, and a
+// new header block (the final response after an interim one) starts the header count again.
+TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
+{
+    net::HttpReply reply;
+    QByteArray chunk(1024 * 1024, 'x');
+    for (qsizetype taken = 0; taken < net::MaxBodySize; taken += chunk.size())
+        ASSERT_EQ(net::CollectBody(chunk.data(), 1, std::size_t(chunk.size()), &reply), std::size_t(chunk.size()));
+    EXPECT_FALSE(reply.tooLarge);
+    char one = 'y';
+    EXPECT_EQ(net::CollectBody(&one, 1, 1, &reply), 0u);
+    EXPECT_TRUE(reply.tooLarge);
+    EXPECT_EQ(reply.body.size(), net::MaxBodySize);
+
+    net::HttpReply headers;
+    QByteArray status = "HTTP/1.1 302 Found\r\n";
+    QByteArray blank = "\r\n";
+    QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
+    const std::size_t fitting = std::size_t(net::MaxHeaderSize - status.size()) / std::size_t(line.size());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(net::CollectHeader(status.data(), 1, std::size_t(status.size()), &headers),
+                  std::size_t(status.size()));
+        for (std::size_t i = 0; i < fitting; ++i)
+            ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), std::size_t(line.size()));
+        EXPECT_FALSE(headers.tooLarge);
+        if (round == 0) {
+            ASSERT_EQ(net::CollectHeader(blank.data(), 1, 2, &headers), 2u);
+        }
+    }
+    EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
+    EXPECT_TRUE(headers.tooLarge);
+}
+
+TEST(HttpReplyCharsets, TheBodyIsDecodedByTheCharsetItDeclares)
+{
+    struct Case
+    {
+        const char* contentType;
+        QByteArray body;
+        QString text;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=iso-8859-15", "\xA4 \xE7", QStringLiteral("\u20AC \u00E7")},
+        {"text/plain; charset=ISO-8859-1", "\xA4 \xE7", QStringLiteral("\u00A4 \u00E7")},
+        {"text/plain; charset=windows-1250", "\x8A\xB9", QStringLiteral("\u0160\u0105")},
+        {"text/plain; charset=\"KOI8-R\"", "\xC1", QStringLiteral("\u0430")},
+        {"application/json; charset=utf-16", QByteArray("\0A\0\xE7", 4), QStringLiteral("A\u00E7")},
+        {"application/json; charset=utf-16",
+         QByteArray("\xFF\xFE"
+                    "A\0\xE7\0",
+                    6),
+         QStringLiteral("A\u00E7")},
+        {"application/json; charset=utf-16", QByteArray("\xFE\xFF\0A", 4), QStringLiteral("A")},
+        {"application/json; charset=UTF-16LE", QByteArray("A\0\xE7\0", 4), QStringLiteral("A\u00E7")},
+        {"application/json; charset=utf-32", QByteArray("\0\0\0A", 4), QStringLiteral("A")},
+        {"text/plain; charset=utf-8", "a\xC3\xA7\xC3\xA3o", QStringLiteral("a\u00E7\u00E3o")},
+        {"text/plain", "a\xC3\xA7\xC3\xA3o", QStringLiteral("a\u00E7\u00E3o")},
+        {"text/plain; charset=x-no-such-charset", "a\xC3\xA7", QStringLiteral("a\u00E7")},
+        {"text/plain; charset=iso-8859-15", "", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        EXPECT_EQ(net::DecodeBody(c.body, c.contentType), c.text);
+    }
+}
+
+TEST(HttpReplyCharsets, BytesTheCharsetDoesNotHaveBecomeReplacementCharacters)
+{
+    // 0x81 is unassigned in windows-1250; a lone 0xE7 cannot start an EUC-JP character.
+    EXPECT_EQ(net::DecodeBody("a\x81z", "text/plain; charset=windows-1250"), QStringLiteral("a\uFFFDz"));
+    EXPECT_EQ(net::DecodeBody("a\xE7", "text/plain; charset=euc-jp"), QStringLiteral("a\uFFFD"));
+}
+
+} // namespace
