@@ -2,6 +2,8 @@
 
 #include <QScopeGuard>
 
+#include "DatabaseLogin.h"
+#include "DatabasePasswordDialog.h"
 #include "OV.Procs.VCL.h"
 #include "TclCertificateStore.h"
 #include "mToolEdit.h"
@@ -31,4 +33,12 @@ TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo&
     if (index < 0 || index >= store.Items().Count())
         return nullptr;
     return store.Items().Items(index);
+}
+
+void UseDatabasePasswordDialog()
+{
+    net::SetDatabasePasswordFunction([](const net::DatabasePasswordRequest& request) {
+        return DatabasePasswordDialog::Ask(request.tokenName, request.databasePath, request.certificateName,
+                                           request.attempt, request.attempts);
+    });
 }

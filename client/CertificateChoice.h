@@ -21,3 +21,7 @@ void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo);
 // matches no row selects nothing and hands over nothing (nullptr); so does a position the store
 // does not hold.
 TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo);
+
+// Makes the password dialog the question a certificate database with a password asks when the
+// chosen certificate's key is handed over.
+void UseDatabasePasswordDialog();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "CertificateChoice.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
 #include "mToolEdit.h"
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     OVProcsInitialize();
     OVProcsVCLInitialize();
     mToolEditInitialize();
+    UseDatabasePasswordDialog();
 
     // No application title is set: the exception box takes it from the executable's name. The
     // main window owns the taskbar button, which is how every Qt top-level window behaves.

@@ -1,12 +1,20 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "CertificateChoice.h"
+#include "DatabaseLogin.h"
+#include "DatabasePasswordDialog.h"
+#include "NetExceptions.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -172,6 +180,77 @@ TEST_F(CertificateChoiceTest, AnEmptyStoreHandsOverNothing)
     ListCertificates(m_store, m_combo);
     m_combo.SetText(TestCertificates::ClinicLabel());
     EXPECT_EQ(ChosenCertificate(m_store, m_combo), nullptr);
+}
+
+// The program's question for a database with a password is the dialog: the person types the
+// password there, or cancels, and the key is read or not.
+TEST_F(CertificateChoiceTest, ALockedDatabaseAsksThroughThePasswordDialog)
+{
+    static const QByteArray password("chave-da-clinica");
+    static QTemporaryDir lockedHome;
+    static const bool made = (MakePasswordProtectedDatabase(lockedHome.path(), password), true);
+    Q_UNUSED(made);
+    auto previous = net::SetDatabasePasswordFunction({});
+    const auto restore = qScopeGuard([&previous] { net::SetDatabasePasswordFunction(std::move(previous)); });
+    UseDatabasePasswordDialog();
+
+    setenv("HOME", QFile::encodeName(lockedHome.path()).constData(), 1);
+    ListCertificates(m_store, m_combo);
+    m_combo.SetText(TestCertificates::ClinicLabel());
+    TclCertificate* chosen = ChosenCertificate(m_store, m_combo);
+    ASSERT_NE(chosen, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<QString, QString>> typedThenPressed;
+        bool keyRead;
+    };
+    const Case cases[] = {
+        {"wrong, then right",
+         {{QStringLiteral("errada"), QStringLiteral("OK")}, {QString::fromUtf8(password), QStringLiteral("OK")}},
+         true},
+        {"cancel", {{QStringLiteral("abc"), QStringLiteral("Cancelar")}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> messages;
+        size_t step = 0;
+        // Each question opens a dialog of its own; the person answers each as it comes.
+        QTimer person;
+        person.setInterval(10);
+        QObject::connect(&person, &QTimer::timeout, &person, [&] {
+            auto* dialog = qobject_cast<DatabasePasswordDialog*>(QApplication::activeModalWidget());
+            if (!dialog || step >= c.typedThenPressed.size())
+                return;
+            messages.push_back(dialog->findChild<QLabel*>(QStringLiteral("lblMensagem"))->text());
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("edtSenha"));
+            QTest::keyClicks(field, c.typedThenPressed[step].first);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->text() == c.typedThenPressed[step].second)
+                    b->click();
+            }
+            ++step;
+        });
+        person.start();
+        if (c.keyRead) {
+            EXPECT_TRUE(chosen->ExportPrivateKey());
+        } else {
+            try {
+                chosen->ExportPrivateKey();
+                ADD_FAILURE() << "the key was read";
+            } catch (const EclCertificateError& e) {
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("A senha do banco de certificados")))
+                    << e.Message().toStdString();
+            }
+        }
+        person.stop();
+        EXPECT_EQ(step, c.typedThenPressed.size());
+        for (const QString& message : messages) {
+            EXPECT_TRUE(message.contains(lockedHome.path() + QStringLiteral("/.pki/nssdb")));
+            EXPECT_TRUE(message.contains(TestCertificates::ClinicLabel()));
+        }
+    }
 }
 
 } // namespace

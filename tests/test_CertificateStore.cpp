@@ -1,10 +1,13 @@
 #include <cstdlib>
+#include <deque>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "DatabaseLogin.h"
 #include "NetExceptions.h"
 #include "QtPrinters.h"
 #include "TclCertificateStore.h"
@@ -237,6 +240,182 @@ TEST_F(CertificateStoreTest, AMovedCertificateKeepsExactlyOneReference)
     // The store's own reference is intact after the copies went.
     EXPECT_EQ(listed->Der(), TestCertificates::Instance().Clinic().der);
     EXPECT_TRUE(listed->ExportPrivateKey());
+}
+
+// A database with a password of its own, as a clinic may keep it, made once for these tests.
+const QByteArray& DatabasePassword()
+{
+    // Accents typed in UTF-8, as the tools that made the database read them.
+    static const QByteArray password = QStringLiteral("sênha Ç-7").toUtf8();
+    return password;
+}
+
+QString PasswordProtectedHome()
+{
+    static QTemporaryDir home;
+    static const bool made = (MakePasswordProtectedDatabase(home.path(), DatabasePassword()), true);
+    Q_UNUSED(made);
+    return home.path();
+}
+
+// The person in front of the password question: answers from a queue (nothing is Cancel) and
+// remembers every question.
+class PasswordProtectedStoreTest : public CertificateStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        SetHome(PasswordProtectedHome());
+        m_previous = net::SetDatabasePasswordFunction([this](const net::DatabasePasswordRequest& request) {
+            m_questions.push_back(request);
+            if (m_answers.empty())
+                return std::optional<QByteArray>();
+            std::optional<QByteArray> answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        net::SetDatabasePasswordFunction(std::move(m_previous));
+        CertificateStoreTest::TearDown();
+    }
+
+    static QString DatabasePath() { return PasswordProtectedHome() + QStringLiteral("/.pki/nssdb"); }
+
+    std::deque<std::optional<QByteArray>> m_answers;
+    std::vector<net::DatabasePasswordRequest> m_questions;
+    net::DatabasePasswordFunction m_previous;
+};
+
+TEST_F(PasswordProtectedStoreTest, ListsWithoutAskingAndKnowsWhichCertificatesHaveAKey)
+{
+    const auto& pki = TestCertificates::Instance();
+    TclCertificateStore store;
+    store.Open(QStringLiteral("MY"));
+
+    const Expected expected[] = {
+        {&pki.Clinic(), TestCertificates::ClinicLabel(), QStringLiteral("CLINICA EXEMPLO LTDA:12345678000199"), true},
+        {&pki.SelfSigned(), QStringLiteral("Autoassinado"), QStringLiteral("Autoassinado"), true},
+        {&pki.Expired(), QStringLiteral("Certificado Vencido"), QStringLiteral("Certificado Vencido"), false},
+    };
+    // The root and the intermediate came with the clinic's chain and stay out.
+    EXPECT_EQ(store.Items().Count(), 3);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.identity->commonName.toStdString());
+        const TclCertificate* found = findByDer(store, e.identity->der);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->FriendlyName(), e.friendlyName);
+        EXPECT_EQ(found->HasPrivateKey(), e.hasKey);
+    }
+    EXPECT_TRUE(m_questions.empty()) << "listing asked for the password";
+}
+
+TEST_F(PasswordProtectedStoreTest, TheKeyIsReadOnlyWithTheDatabasesPassword)
+{
+    const QString path = DatabasePath();
+    const QString cancelled = QStringLiteral("A senha do banco de certificados \"Personal\" (%1) não foi informada. "
+                                             "O certificado \"Clínica Exemplo Ltda:12345678000199\" não foi usado e "
+                                             "nada foi enviado.")
+                                  .arg(path);
+    const QString tooManyWrong =
+        QStringLiteral("Senha incorreta para o banco de certificados \"Personal\" (%1): 3 tentativas sem sucesso. "
+                       "O certificado \"Clínica Exemplo Ltda:12345678000199\" não foi usado e nada foi enviado.")
+            .arg(path);
+    const std::optional<QByteArray> right = DatabasePassword();
+    const std::optional<QByteArray> wrong = QByteArray("senha");
+    const std::optional<QByteArray> cancel;
+    // The same letters without their accents, as a keyboard without dead keys would give them.
+    const std::optional<QByteArray> unaccented = QByteArray("senha C-7");
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::optional<QByteArray>> answers;
+        bool questionInstalled;
+        int questions;
+        QString error; // empty when the key is read
+    };
+    const Case cases[] = {
+        {"right at once", {right}, true, 1, {}},
+        {"wrong, then right", {wrong, right}, true, 2, {}},
+        {"empty, unaccented, then right", {QByteArray(), unaccented, right}, true, 3, {}},
+        {"cancel", {cancel, right}, true, 1, cancelled},
+        {"wrong, then cancel", {wrong, cancel}, true, 2, cancelled},
+        {"three wrong ones, no fourth question", {wrong, wrong, wrong, right}, true, 3, tooManyWrong},
+        {"nobody to ask", {}, false, 0, cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_answers.assign(c.answers.begin(), c.answers.end());
+        m_questions.clear();
+        net::DatabasePasswordFunction installed;
+        if (!c.questionInstalled)
+            installed = net::SetDatabasePasswordFunction({});
+
+        TclCertificateStore store;
+        store.Open(QStringLiteral("MY"));
+        const TclCertificate* clinic = findByDer(store, TestCertificates::Instance().Clinic().der);
+        ASSERT_NE(clinic, nullptr);
+        if (c.error.isEmpty()) {
+            const net::EvpPkeyPtr key = clinic->ExportPrivateKey();
+            ASSERT_TRUE(key);
+            EXPECT_EQ(X509_check_private_key(clinic->ToX509().get(), key.get()), 1);
+        } else {
+            try {
+                clinic->ExportPrivateKey();
+                ADD_FAILURE() << "the key was read";
+            } catch (const EclCertificateError& e) {
+                EXPECT_EQ(e.Message(), c.error);
+            }
+        }
+        if (!c.questionInstalled)
+            net::SetDatabasePasswordFunction(std::move(installed));
+
+        ASSERT_EQ(static_cast<int>(m_questions.size()), c.questions);
+        for (int i = 0; i < c.questions; ++i) {
+            SCOPED_TRACE(i);
+            const net::DatabasePasswordRequest& q = m_questions[static_cast<size_t>(i)];
+            EXPECT_EQ(q.tokenName, QStringLiteral("Personal"));
+            EXPECT_EQ(q.databasePath, path);
+            EXPECT_EQ(q.certificateName, TestCertificates::ClinicLabel());
+            EXPECT_EQ(q.attempt, i + 1);
+            EXPECT_EQ(q.attempts, 3);
+        }
+    }
+}
+
+// The password does not outlive the hand-over: once the key is read the database is locked
+// again, and the next hand-over asks anew.
+TEST_F(PasswordProtectedStoreTest, TheDatabaseIsLockedAgainOnceTheKeyIsRead)
+{
+    TclCertificateStore store;
+    store.Open(QStringLiteral("MY"));
+    const TclCertificate* clinic = findByDer(store, TestCertificates::Instance().Clinic().der);
+    ASSERT_NE(clinic, nullptr);
+
+    m_answers = {DatabasePassword(), DatabasePassword()};
+    ASSERT_TRUE(clinic->ExportPrivateKey());
+    EXPECT_FALSE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr)))
+        << "the key is still open to anyone";
+    ASSERT_TRUE(clinic->ExportPrivateKey());
+    EXPECT_EQ(m_questions.size(), 2u);
+}
+
+TEST_F(CertificateStoreTest, ADatabaseWithoutPasswordIsNeverAskedForOne)
+{
+    int questions = 0;
+    auto previous = net::SetDatabasePasswordFunction([&questions](const net::DatabasePasswordRequest&) {
+        ++questions;
+        return std::optional<QByteArray>();
+    });
+    TclCertificateStore store;
+    store.Open(QStringLiteral("MY"));
+    const TclCertificate* clinic = findByDer(store, TestCertificates::Instance().Clinic().der);
+    ASSERT_NE(clinic, nullptr);
+    EXPECT_TRUE(clinic->ExportPrivateKey());
+    net::SetDatabasePasswordFunction(std::move(previous));
+    EXPECT_EQ(questions, 0);
 }
 
 TEST(SimpleDisplayName, TakesTheFirstNamePartThatIsThere)

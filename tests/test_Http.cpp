@@ -1,11 +1,18 @@
 #include <chrono>
+#include <deque>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "HttpTransfer.h"
+#include "DatabaseLogin.h"
 #include "MockRnds.h"
 #include "NetExceptions.h"
 #include "QtPrinters.h"
@@ -253,6 +260,76 @@ TEST_F(TokenRequestTest, ACertificateWithoutKeyCannotBeHandedOver)
     ASSERT_NE(m_chosen, nullptr);
     EXPECT_THROW(m_http.Get(TokenUrl()), EclCertificateError);
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
+}
+
+// The clinic's certificate in a database with a password of its own: the password is asked for
+// inside the handshake, while the question (a dialog in the program) keeps the event loop turning.
+TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
+{
+    static const QByteArray password = QStringLiteral("cofre-Ã7").toUtf8();
+    static QTemporaryDir lockedHome;
+    static const bool made = (MakePasswordProtectedDatabase(lockedHome.path(), password), true);
+    Q_UNUSED(made);
+
+    std::deque<std::optional<QByteArray>> answers;
+    int questions = 0;
+    auto previous = net::SetDatabasePasswordFunction([&](const net::DatabasePasswordRequest&) {
+        ++questions;
+        QEventLoop typing;
+        QTimer::singleShot(30, &typing, &QEventLoop::quit);
+        typing.exec();
+        std::optional<QByteArray> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        return answer;
+    });
+    const auto restore = qScopeGuard([&previous] { net::SetDatabasePasswordFunction(std::move(previous)); });
+    setenv("HOME", QFile::encodeName(lockedHome.path()).constData(), 1);
+    m_store.Open(QStringLiteral("MY"));
+    TestCertificates::Instance().UseTestHome();
+    m_chosen = StoreCertificate(TestCertificates::Instance().Clinic());
+    ASSERT_NE(m_chosen, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::optional<QByteArray>> answers;
+        int questions;
+        const char* error; // a part of the message; nullptr when the request goes through
+    };
+    const Case cases[] = {
+        {"wrong, then right", {QByteArray("cofre"), password}, 2, nullptr},
+        {"cancel", {std::nullopt}, 1, "não foi informada"},
+        {"three wrong ones", {QByteArray("a"), QByteArray("b"), QByteArray("c")}, 3, "3 tentativas sem sucesso"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        answers.assign(c.answers.begin(), c.answers.end());
+        questions = 0;
+        m_http.Close();
+        if (!c.error) {
+            EXPECT_NO_THROW(m_http.Get(TokenUrl()));
+            const auto handshakes = Rnds().Auth().Handshakes();
+            ASSERT_EQ(handshakes.size(), 1u);
+            EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate),
+                      QStringLiteral("clinic"));
+            EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
+        } else {
+            try {
+                m_http.Get(TokenUrl());
+                ADD_FAILURE() << "no error";
+            } catch (const EclCertificateError& e) {
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.error))) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(lockedHome.path())) << e.Message().toStdString();
+            }
+            EXPECT_TRUE(Rnds().Auth().Requests().empty()) << "something was sent";
+            EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
+        }
+        EXPECT_EQ(questions, c.questions);
+    }
 }
 
 TEST_F(TokenRequestTest, TheReplyIsDecodedAsItDeclares)

@@ -9,7 +9,9 @@
 #include <keyhi.h>
 #include <nss.h>
 #include <pk11pub.h>
+#include <prerror.h>
 #include <secasn1.h>
+#include <secerr.h>
 #include <secitem.h>
 #include <secoid.h>
 // This one declares its functions without C linkage of its own.

@@ -1,11 +1,13 @@
 #include "TclCertificate.h"
 
 #include <array>
+#include <optional>
 
 #include <openssl/crypto.h>
 
 #include <QScopeGuard>
 
+#include "DatabaseLogin.h"
 #include "NetExceptions.h"
 
 namespace {
@@ -36,8 +38,10 @@ QString SimpleDisplayName(const CERTName& name)
     return {};
 }
 
-TclCertificate::TclCertificate(net::NssCertPtr certificate, QString friendlyName, bool hasPrivateKey)
-    : m_certificate(std::move(certificate)), m_friendlyName(std::move(friendlyName)), m_hasPrivateKey(hasPrivateKey)
+TclCertificate::TclCertificate(net::NssCertPtr certificate, QString friendlyName, bool hasPrivateKey,
+                               QString databasePath)
+    : m_certificate(std::move(certificate)), m_friendlyName(std::move(friendlyName)),
+      m_databasePath(std::move(databasePath)), m_hasPrivateKey(hasPrivateKey)
 {
     m_issuedTo = SimpleDisplayName(m_certificate->subject);
     m_issuedBy = SimpleDisplayName(m_certificate->issuer);
@@ -76,13 +80,21 @@ std::vector<net::X509Ptr> TclCertificate::IssuerChain() const
 
 net::EvpPkeyPtr TclCertificate::ExportPrivateKey() const
 {
-    const auto failure = [this](const char* what) {
+    const QString name = m_friendlyName.isEmpty() ? m_issuedTo : m_friendlyName;
+    const auto failure = [&name](const char* what) {
         return EclCertificateError(
-            QStringLiteral("The private key of the certificate \"%1\" %2")
-                .arg(m_friendlyName.isEmpty() ? m_issuedTo : m_friendlyName, QString::fromLatin1(what)));
+            QStringLiteral("The private key of the certificate \"%1\" %2").arg(name, QString::fromLatin1(what)));
     };
 
+    // Declared before the key, so that the key goes before the database is locked again.
+    std::optional<net::DatabaseLogin> login;
     net::NssPrivateKeyPtr key(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
+    // A database with a password hides its keys until it is unlocked.
+    PK11SlotInfo* slot = m_certificate->slot;
+    if (!key && slot && PK11_NeedLogin(slot)) {
+        login.emplace(slot, m_databasePath, name);
+        key.reset(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
+    }
     if (!key)
         throw failure("is not in the certificate store");
 

@@ -13,8 +13,10 @@ class TclCertificate
 {
 public:
     // Takes over one reference to the certificate. friendlyName is the certificate's label in
-    // the store, empty when it has none.
-    TclCertificate(net::NssCertPtr certificate, QString friendlyName, bool hasPrivateKey);
+    // the store, empty when it has none; databasePath the folder of the database that holds it,
+    // named to the person when that database asks for its password.
+    TclCertificate(net::NssCertPtr certificate, QString friendlyName, bool hasPrivateKey,
+                   QString databasePath = QString());
 
     TclCertificate(const TclCertificate&) = delete;
     TclCertificate& operator=(const TclCertificate&) = delete;
@@ -38,7 +40,9 @@ public:
     // The issuers between the certificate and its root (the root itself left out), nearest first.
     std::vector<net::X509Ptr> IssuerChain() const;
     // The private key, carried over in memory only: the store encrypts it under a throwaway
-    // password and OpenSSL decrypts it. Raises EclCertificateError when there is no usable key.
+    // password and OpenSSL decrypts it. A database with a password of its own is asked for it
+    // (see DatabaseLogin.h) and locked again once the key is read. Raises EclCertificateError
+    // when there is no usable key, and when the database's password was not given.
     net::EvpPkeyPtr ExportPrivateKey() const;
 
 private:
@@ -46,6 +50,7 @@ private:
     QString m_friendlyName;
     QString m_issuedTo;
     QString m_issuedBy;
+    QString m_databasePath;
     bool m_hasPrivateKey = false;
 };
 

@@ -125,13 +125,16 @@ void TclCertificateStore::Load(const QString& databasePath)
     std::stable_sort(certificates.begin(), certificates.end(),
                      [&position](const auto& a, const auto& b) { return position(a) < position(b); });
 
+    const bool hasPassword = PK11_NeedLogin(m_slot.get()) == PR_TRUE;
     for (net::NssCertPtr& certificate : certificates) {
         const bool authority = CERT_IsCACert(certificate.get(), nullptr) == PR_TRUE;
         net::NssPrivateKeyPtr key(PK11_FindKeyByDERCert(m_slot.get(), certificate.get(), nullptr));
-        const bool hasKey = key != nullptr;
+        // A database with a password shows its keys only once unlocked, which waits for the
+        // hand-over; until then the certificates it holds a key for carry the user's mark.
+        const bool hasKey = key != nullptr || (hasPassword && CERT_IsUserCert(certificate.get()) == PR_TRUE);
         if (authority && !hasKey)
             continue;
         const QString label = labelOf(*certificate, tokenName);
-        m_items.Add(std::make_unique<TclCertificate>(std::move(certificate), label, hasKey));
+        m_items.Add(std::make_unique<TclCertificate>(std::move(certificate), label, hasKey, databasePath));
     }
 }

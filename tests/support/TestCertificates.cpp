@@ -336,6 +336,34 @@ TestCertificates::TestCertificates()
     UseTestHome();
 }
 
+void MakePasswordProtectedDatabase(const QString& home, const QByteArray& password)
+{
+    const TestCertificates& pki = TestCertificates::Instance();
+    const QString db = home + QStringLiteral("/.pki/nssdb");
+    const QString sqlDb = QStringLiteral("sql:") + db;
+    if (!QDir().mkpath(db))
+        fail("cannot make " + db.toStdString());
+    // The tools read the password from the first line of a file, which only they read.
+    const QString passwordFile = home + QStringLiteral("/password.txt");
+    {
+        QFile out(passwordFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(password + '\n') != password.size() + 1)
+            fail("cannot write " + passwordFile.toStdString());
+    }
+    runTool(home, {QStringLiteral("certutil"), QStringLiteral("-N"), QStringLiteral("-d"), sqlDb, QStringLiteral("-f"),
+                   passwordFile});
+    // The files the shared database was filled from, password "test".
+    for (const char* name : {"clinic.p12", "self-signed.p12"})
+        runTool(home, {QStringLiteral("pk12util"), QStringLiteral("-i"), pki.Folder() + u'/' + QLatin1StringView(name),
+                       QStringLiteral("-d"), sqlDb, QStringLiteral("-k"), passwordFile, QStringLiteral("-W"),
+                       QStringLiteral("test")});
+    runTool(home, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
+                   QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"),
+                   QStringLiteral("-i"), pki.Expired().certFile, QStringLiteral("-d"), sqlDb, QStringLiteral("-f"),
+                   passwordFile});
+    QFile::remove(passwordFile);
+}
+
 QString CommonNameOf(const QByteArray& der)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());

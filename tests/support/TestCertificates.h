@@ -72,5 +72,11 @@ private:
     Identity m_selfSigned;
 };
 
+// Makes home/.pki/nssdb a database protected by password (UTF-8), as certutil -N -f makes one, and
+// imports into it the way a clinic would (pk12util -k, certutil -A -f): the clinic's certificate
+// with its chain and the self-signed one, both with their keys, and the expired one without its
+// key. Every call makes a new database.
+void MakePasswordProtectedDatabase(const QString& home, const QByteArray& password);
+
 // The subject's common name of a DER certificate; empty when it cannot be read.
 QString CommonNameOf(const QByteArray& der);
