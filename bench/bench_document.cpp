@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DateUtils.h"
+#include "DoseSubmission.h"
 #include "ImmunizationDocument.h"
 #include "Json.h"
 
@@ -67,6 +68,36 @@ void BM_ParseAndReformatResponse(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * response.toUtf8().size());
 }
 BENCHMARK(BM_ParseAndReformatResponse);
+
+// The response as "Dados Recebidos" shows it.
+void BM_ShowResponse(benchmark::State& state)
+{
+    const QString response = sampleResponse();
+    const QStringList headers{QStringLiteral("Content-Type=application/fhir+json;charset=UTF-8")};
+    for (auto _ : state) {
+        QString shown = ResponseDisplayText(headers, response);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetBytesProcessed(state.iterations() * response.toUtf8().size());
+}
+BENCHMARK(BM_ShowResponse);
+
+// The worst reply for the display: 100,000 zeros inside 500 arrays, 200 KB that would be 201
+// million characters re-indented (238 bytes gzip-compressed).
+void BM_ShowDeeplyNestedResponse(benchmark::State& state)
+{
+    QString response(500, u'[');
+    for (int i = 0; i < 100000; ++i)
+        response += i ? QStringLiteral(",0") : QStringLiteral("0");
+    response += QString(500, u']');
+    for (auto _ : state) {
+        QString shown = ResponseDisplayText({}, response);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetLabel(std::to_string(response.size()) + " bytes");
+    state.SetBytesProcessed(state.iterations() * response.size());
+}
+BENCHMARK(BM_ShowDeeplyNestedResponse)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -28,8 +28,12 @@ void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo)
 
 TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo)
 {
+    // No matching row: nothing is handed over, and the server's refusal ends the request. The
+    // combo keeps its text, so that the choice is still there (and saved) once the certificate
+    // is back in the store; selecting nothing would clear it.
+    if (combo.Items().IndexOf(combo.Text()) < 0)
+        return nullptr;
     const int index = SelectComboText(&combo, combo.Text());
-    // No matching row: nothing is handed over, and the server's refusal ends the request.
     if (index < 0 || index >= store.Items().Count())
         return nullptr;
     return store.Items().Items(index);

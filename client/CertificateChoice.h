@@ -18,8 +18,8 @@ void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo);
 
 // The certificate to hand to TLS: the first row whose text equals the combo's text ignoring
 // case is selected (taking that row's letter case) and its certificate returned. A text that
-// matches no row selects nothing and hands over nothing (nullptr); so does a position the store
-// does not hold.
+// matches no row hands over nothing (nullptr) and leaves the combo as it was, text included; a
+// position the store does not hold hands over nothing either.
 TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo);
 
 // Makes the password dialog the question a certificate database with a password asks when the

@@ -1,57 +1,19 @@
 #include "DoseSubmission.h"
 
-#include <QLineEdit>
-#include <QSet>
+#include <algorithm>
 
-#include "Application.h"
-#include "Clock.h"
+#include <QScopeGuard>
+
+#include "DoseSubmissionView.h"
 #include "Exceptions.h"
 #include "Json.h"
-#include "Memo.h"
-#include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
-#include "PageControl.h"
-#include "RESTClient.h"
-#include "TclCertificateStore.h"
-#include "TclHttp.h"
-#include "mToolEdit.h"
-#include "uMain.h"
 
 namespace {
 
 const QString UserAgent = QStringLiteral("Mozilla/4.0 (compatible; Clever Internet Suite)");
 const QString AuthorizationServerHeader = QStringLiteral("X-Authorization-Server");
 const QString AuthorizationHeader = QStringLiteral("Authorization");
-
-// The forms whose action is running; a second press during the token wait finds its form here.
-QSet<const TwMain*>& runningActions()
-{
-    static QSet<const TwMain*> running;
-    return running;
-}
-
-class OneActionAtATime
-{
-public:
-    explicit OneActionAtATime(const TwMain& form) : m_form(&form), m_entered(!runningActions().contains(&form))
-    {
-        if (m_entered)
-            runningActions().insert(m_form);
-    }
-    ~OneActionAtATime()
-    {
-        if (m_entered)
-            runningActions().remove(m_form);
-    }
-    OneActionAtATime(const OneActionAtATime&) = delete;
-    OneActionAtATime& operator=(const OneActionAtATime&) = delete;
-
-    bool Entered() const { return m_entered; }
-
-private:
-    const TwMain* m_form;
-    bool m_entered;
-};
 
 bool holdsControlCharacter(const QString& text)
 {
@@ -61,8 +23,6 @@ bool holdsControlCharacter(const QString& text)
     }
     return false;
 }
-
-QString codeOf(TSimpleSmartCombo* combo) { return QString::number(ComboIntValue(combo, 0)); }
 
 } // namespace
 
@@ -74,9 +34,9 @@ QString AuthenticationFailedMessage()
 
 std::optional<QString> AccessTokenFromReply(const QString& reply)
 {
-    const std::unique_ptr<TJSONValue> parsed = ParseJSONValue(reply);
+    // Read straight from the text: a reply of many values costs no tree of them.
     QString token;
-    if (!parsed || !parsed->TryGetValue(QStringLiteral("access_token"), token))
+    if (!TryGetJSONMemberText(reply, QStringLiteral("access_token"), token))
         return std::nullopt;
     if (token.isEmpty() || holdsControlCharacter(token))
         return std::nullopt;
@@ -89,126 +49,100 @@ QString ResponseDisplayText(const QStringList& headerLines, const QString& conte
     for (const QString& line : headerLines)
         text += line + QStringLiteral("\r\n");
     text += QStringLiteral("\r\n");
-    if (const std::unique_ptr<TJSONValue> json = ParseJSONValue(content))
-        text += json->Format(4);
+    // Four blanks per level can make a tiny reply of deep nesting into billions of characters;
+    // past the bound it is shown as received, and the long text is never built.
+    const qsizetype bound = std::max(MaxReformattedBodyLength, content.size());
+    if (const std::optional<QString> formatted = FormatJSONText(content, 4, bound))
+        text += *formatted;
     else
         text += content;
     return text;
 }
 
-void CreateNetworkComponents(TwMain& form)
+TDoseSubmission::TDoseSubmission(TDoseSubmissionView& view, TRndsServers servers)
+    : m_view(view)
+    , m_servers(std::move(servers))
 {
-    form.clStore = std::make_unique<TclCertificateStore>();
-    form.clStore->StoreName = QStringLiteral("MY");
-    form.clStore->CSP = QStringLiteral("Microsoft Base Cryptographic Provider v1.0");
-
-    form.clHttp1 = std::make_unique<TclHttp>();
-    form.clHttp1->UserAgent = UserAgent;
-    form.clHttp1->AllowCaching = false;
-    form.clHttp1->AllowRedirects = false;
-    form.clHttp1->AllowCookies = false;
-    form.clHttp1->OnGetCertificate = [&form](TclHttp* sender, TclCertificate*& certificate,
-                                             TclCertificateList& extraCerts, bool& handled) {
-        form.clHttp1GetCertificate(sender, certificate, extraCerts, handled);
+    clHttp1.UserAgent = UserAgent;
+    clHttp1.AllowCaching = false;
+    clHttp1.AllowRedirects = false;
+    clHttp1.AllowCookies = false;
+    clHttp1.OnGetCertificate = [this](TclHttp* sender, TclCertificate*& certificate, TclCertificateList& extraCerts,
+                                      bool& handled) {
+        m_view.GetCertificate(sender, certificate, extraCerts, handled);
     };
 
-    form.RESTClient1 = std::make_unique<TRESTClient>();
-    form.RESTClient1->Accept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
-    form.RESTClient1->AcceptCharset = QStringLiteral("utf-8, *;q=0.8");
-    form.RESTClient1->UserAgent = UserAgent;
+    RESTClient1.Accept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
+    RESTClient1.AcceptCharset = QStringLiteral("utf-8, *;q=0.8");
+    RESTClient1.UserAgent = UserAgent;
 
-    form.reAplic = std::make_unique<TRESTResponse>();
-    form.rrAplic = std::make_unique<TRESTRequest>();
-    form.rrAplic->Client = form.RESTClient1.get();
-    form.rrAplic->Response = form.reAplic.get();
-    form.rrAplic->Method = TRESTRequestMethod::rmPOST;
-    form.rrAplic->Resource = QStringLiteral("fhir/r4/Bundle");
-    form.rrAplic->Params.Add(AuthorizationServerHeader, QString(), TRESTRequestParameterKind::pkHTTPHEADER,
-                             poDoNotEncode);
-    form.rrAplic->Params.Add(AuthorizationHeader, QString(), TRESTRequestParameterKind::pkHTTPHEADER);
+    rrAplic.Client = &RESTClient1;
+    rrAplic.Response = &reAplic;
+    rrAplic.Method = TRESTRequestMethod::rmPOST;
+    rrAplic.Resource = QStringLiteral("fhir/r4/Bundle");
+    rrAplic.Params.Add(AuthorizationServerHeader, QString(), TRESTRequestParameterKind::pkHTTPHEADER, poDoNotEncode);
+    rrAplic.Params.Add(AuthorizationHeader, QString(), TRESTRequestParameterKind::pkHTTPHEADER);
 }
 
-TImmunizationFields CheckDoseFields(TwMain& form, const TLocalTime& stamp)
+void TDoseSubmission::Submit(const TImmunizationFields& fields)
 {
-    TImmunizationFields f;
-    f.Stamp = stamp;
-    f.StrategyCode = QStringLiteral("8");
-
-    RequireComboText(form.cmbCer, QStringLiteral("Selecione o certificado"));
-    f.Patient = OnlyDigits(form.edtPac->text());
-    ShowValidationError(f.Patient.isEmpty(), form.edtPac, QStringLiteral("Informe o CNS ou CPF do paciente"));
-    f.Applicator = OnlyDigits(form.edtUsr->text());
-    ShowValidationError(f.Applicator.isEmpty(), form.edtUsr, QStringLiteral("Informe o CNS ou CPF do aplicador"));
-    RequireEditText(form.edtLot, QStringLiteral("Informe o lote"));
-    f.Lot = form.edtLot->text();
-    RequireEditText(form.edtCodRNDS, QStringLiteral("Informe o código da clínica no cadastro do RNDS"));
-    f.ClinicCode = form.edtCodRNDS->text();
-    RequireEditText(form.edtRespInfo, QStringLiteral("Informe o CNS do responsável pela informação"));
-    f.RespInfo = form.edtRespInfo->text();
-    RequireEditText(form.edtCNES, QStringLiteral("Informe o CNES da clínica"));
-    f.CNES = form.edtCNES->text();
-    RequireComboText(form.cmbVac, QStringLiteral("Selecione a vacina"));
-    f.VaccineCode = codeOf(form.cmbVac);
-    RequireComboText(form.cmbFab, QStringLiteral("Selecione a fabricante"));
-    f.ManufacturerCode = codeOf(form.cmbFab);
-    f.ApplicationDate = RequireDate(form.edtApl, false);
-    f.ValidityDate = RequireDate(form.edtVld, false);
-    RequireComboText(form.cmbLoc, QStringLiteral("Selecione o local de aplicação"));
-    f.SiteCode = codeOf(form.cmbLoc);
-    RequireComboText(form.cmbVia, QStringLiteral("Selecione a Via de aplicação"));
-    f.RouteCode = codeOf(form.cmbVia);
-    RequireEditText(form.edtDos, QStringLiteral("Informe a dose"));
-    f.Dose = form.edtDos->text();
-    return f;
-}
-
-void SubmitDose(TwMain& form, QString& fToken, QString& fBodyForm)
-{
-    const OneActionAtATime guard(form);
-    if (!guard.Entered())
+    if (m_running)
         return;
+    m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
 
-    const TImmunizationFields fields = CheckDoseFields(form, LocalNow());
+    const QString token = Authenticate();
+    const QString body = BuildImmunizationBody(fields);
+    m_view.ShowBody(body);
+    Send(token, fields.RespInfo, body);
+}
 
+void TDoseSubmission::Cancel()
+{
+    clHttp1.Cancel();
+}
+
+QString TDoseSubmission::Authenticate()
+{
     // A new token for every action, over a new connection, so the server asks for the
     // certificate now chosen.
-    fToken.clear();
-    form.clHttp1->Close();
-    form.clHttp1->CAFile = form.Servers.CAFile;
-    const QString reply = form.clHttp1->Get(JoinPath(form.Servers.AuthBaseUrl, QStringLiteral("token"), u'/'));
+    m_view.KeepToken(QString());
+    clHttp1.Close();
+    clHttp1.CAFile = m_servers.CAFile;
+    const QString reply = clHttp1.Get(JoinPath(m_servers.AuthBaseUrl, QStringLiteral("token"), u'/'));
     const std::optional<QString> token = AccessTokenFromReply(reply);
     if (!token)
         throw Exception(AuthenticationFailedMessage());
-    fToken = *token;
+    m_view.KeepToken(*token);
+    return *token;
+}
 
-    fBodyForm = BuildImmunizationBody(fields);
-    form.memoBody->setPlainText(fBodyForm);
+void TDoseSubmission::Send(const QString& token, const QString& respInfo, const QString& body)
+{
+    RESTClient1.SetBaseURL(m_servers.ServicesBaseUrl);
+    RESTClient1.CAFile = m_servers.CAFile;
+    rrAplic.Params.ParameterByName(AuthorizationServerHeader)->Value = QStringLiteral("Bearer ") + token;
+    rrAplic.Params.ParameterByName(AuthorizationHeader)->Value = respInfo;
+    rrAplic.ClearBody();
+    rrAplic.AddBody(body, QStringLiteral("application/json+fhir"));
 
-    form.RESTClient1->SetBaseURL(form.Servers.ServicesBaseUrl);
-    form.RESTClient1->CAFile = form.Servers.CAFile;
-    form.rrAplic->Params.ParameterByName(AuthorizationServerHeader)->Value = QStringLiteral("Bearer ") + fToken;
-    form.rrAplic->Params.ParameterByName(AuthorizationHeader)->Value = fields.RespInfo;
-    form.rrAplic->ClearBody();
-    form.rrAplic->AddBody(fBodyForm, QStringLiteral("application/json+fhir"));
-
-    const auto failed = [](const QString& message) {
-        ShowError(QStringLiteral("Aconteceu um erro ao enviar a requisição\r\nErro: ") + message, 0);
+    const auto failed = [this](const QString& message) {
+        m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição\r\nErro: ") + message);
     };
     try {
-        Screen.SetCursor(crHourGlass);
+        m_view.SetWaitCursor(true);
         try {
-            form.rrAplic->Execute();
+            rrAplic.Execute();
         } catch (...) {
-            Screen.SetCursor(crDefault);
+            m_view.SetWaitCursor(false);
             throw;
         }
-        Screen.SetCursor(crDefault);
-        form.memoResp->setPlainText(ResponseDisplayText(form.reAplic->Headers(), form.reAplic->Content()));
-        form.PageControl1->setCurrentWidget(form.tabResp);
-        if (form.reAplic->StatusCode() / 100 == 2)
-            ShowInfo(QStringLiteral("A requisição foi processada corretamente"), 0);
+        m_view.SetWaitCursor(false);
+        m_view.ShowResponse(ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
+        if (reAplic.StatusCode() / 100 == 2)
+            m_view.ShowInfoBox(QStringLiteral("A requisição foi processada corretamente"));
         else
-            ShowError(QStringLiteral("Aconteceu um erro ao enviar a requisição"), 0);
+            m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição"));
     } catch (const Exception& e) {
         failed(e.Message());
     } catch (const std::exception& e) {

@@ -6,11 +6,11 @@
 #include <QStringList>
 
 #include "ImmunizationDocument.h"
+#include "RESTClient.h"
+#include "RndsServers.h"
+#include "TclHttp.h"
 
-class TwMain;
-
-// The action behind "Gerar Evidência": the checks, the token, the document, the submission and
-// the display of the exchange.
+class TDoseSubmissionView;
 
 // "Não foi possível se autenticar no site da RNDS", a blank line and the hint to check the
 // certificate.
@@ -21,20 +21,53 @@ QString AuthenticationFailedMessage();
 // or it holds a control character (it would end the header it is sent in).
 std::optional<QString> AccessTokenFromReply(const QString& reply);
 
+// The longest body, in characters, that is shown re-indented; a body as long as that or longer
+// is shown re-indented only when that makes it no longer.
+inline constexpr qsizetype MaxReformattedBodyLength = 8 * 1024 * 1024;
+
 // What "Dados Recebidos" shows of a response: each header line followed by CR LF, one more
-// CR LF, then the body, written again with four blanks per level when it is JSON, else as
-// received.
+// CR LF, then the body, written again with four blanks per level when it is JSON and that text
+// stays within the bound above, else as received.
 QString ResponseDisplayText(const QStringList& headerLines, const QString& content);
 
-// Creates the form's network components (clStore, clHttp1, RESTClient1, rrAplic, reAplic) with
-// the settings of the form description, the certificate event wired to the form.
-void CreateNetworkComponents(TwMain& form);
+// The action behind "Gerar Evidência" once the fields have passed their checks: the token, the
+// document, the submission and the outcome, shown through the view. It owns the network
+// components, set as the form describes them.
+class TDoseSubmission
+{
+public:
+    explicit TDoseSubmission(TDoseSubmissionView& view, TRndsServers servers = RndsHomologation());
+    TDoseSubmission(const TDoseSubmission&) = delete;
+    TDoseSubmission& operator=(const TDoseSubmission&) = delete;
 
-// The fourteen checks in their order; the first that fails brings its control forward and
-// raises. Returns the values the document is built from, stamped with stamp.
-TImmunizationFields CheckDoseFields(TwMain& form, const TLocalTime& stamp);
+    // Authenticates anew, builds and shows the document, posts it and shows the outcome. Token
+    // failures are raised; everything that goes wrong while sending ends in the error box. One
+    // runs at a time: a call while one waits for its token does nothing.
+    void Submit(const TImmunizationFields& fields);
+    bool Running() const { return m_running; }
+    // Ends a token request that is being waited for; its Submit raises EAbort.
+    void Cancel();
 
-// The whole action. Only one runs at a time: a press while one waits for its token does
-// nothing. Checks, token and authentication failures are raised; everything that goes wrong
-// while sending ends in the error box.
-void SubmitDose(TwMain& form, QString& fToken, QString& fBodyForm);
+    const TRndsServers& Servers() const { return m_servers; }
+    void SetServers(const TRndsServers& servers) { m_servers = servers; }
+
+    // The components, as the form sets them.
+    const TclHttp& Http() const { return clHttp1; }
+    const TRESTClient& Client() const { return RESTClient1; }
+    const TRESTRequest& Request() const { return rrAplic; }
+    const TRESTResponse& Response() const { return reAplic; }
+
+private:
+    // The token request; returns the token, raises when there is none.
+    QString Authenticate();
+    void Send(const QString& token, const QString& respInfo, const QString& body);
+
+    TDoseSubmissionView& m_view;
+    TRndsServers m_servers;
+    bool m_running = false;
+
+    TclHttp clHttp1;
+    TRESTClient RESTClient1;
+    TRESTResponse reAplic;
+    TRESTRequest rrAplic;
+};

@@ -8,23 +8,29 @@
 #include <QPushButton>
 
 #include "Application.h"
+#include "CertificateChoice.h"
+#include "Clock.h"
+#include "CodeLists.h"
+#include "DoseSubmission.h"
 #include "ExceptionGuard.h"
 #include "ImmunizationDocument.h"
+#include "Memo.h"
 #include "OV.Procs.VCL.h"
-#include "mToolEdit.h"
-#include "CodeLists.h"
+#include "OV.Procs.h"
 #include "PageControl.h"
-#include "CertificateChoice.h"
-#include "DoseSubmission.h"
-#include "RESTClient.h"
 #include "TclCertificateStore.h"
-#include "TclHttp.h"
+#include "mToolEdit.h"
 
 TwMain* wMain = nullptr;
 
 namespace {
 
 const QString IniSection = QStringLiteral("RNDS");
+
+QString codeOf(TSimpleSmartCombo* combo)
+{
+    return QString::number(ComboIntValue(combo, 0));
+}
 
 // The text a persisted control shows: an edit's text, a combo box's text (not its row's code).
 QString ControlText(const QWidget* control)
@@ -55,6 +61,8 @@ void SetControlText(QWidget* control, const QString& text)
 
 TwMain::TwMain(QWidget* parent, const QString& iniFileName)
     : QWidget(parent)
+    , clStore(std::make_unique<TclCertificateStore>())
+    , m_submission(std::make_unique<TDoseSubmission>(static_cast<TDoseSubmissionView&>(*this)))
     , m_iniFileName(iniFileName)
 {
     // The pictures live in the client library, which the linker would otherwise leave out.
@@ -62,7 +70,8 @@ TwMain::TwMain(QWidget* parent, const QString& iniFileName)
     // As the platform does, the global refers to the window before its creation handler runs.
     if (!wMain)
         wMain = this;
-    CreateNetworkComponents(*this);
+    clStore->StoreName = QStringLiteral("MY");
+    clStore->CSP = QStringLiteral("Microsoft Base Cryptographic Provider v1.0");
     CreateComponents();
     AlignControls();
     FormResize(this);
@@ -99,7 +108,7 @@ void TwMain::FormDestroy(QObject* /*Sender*/)
 
 void TwMain::btnCertClick(QObject* /*Sender*/)
 {
-    ListCertificates();
+    ListCertificates(*clStore, *cmbCer);
 }
 
 void TwMain::btnAplicarClick(QObject* /*Sender*/)
@@ -109,12 +118,49 @@ void TwMain::btnAplicarClick(QObject* /*Sender*/)
 
 void TwMain::Aplica()
 {
-    SubmitDose(*this, fToken, fBodyForm);
+    // A press while the action waits for its token starts nothing.
+    if (m_submission->Running())
+        return;
+    m_submission->Submit(CheckDoseFields(LocalNow()));
 }
 
-void TwMain::ListCertificates()
+TImmunizationFields TwMain::CheckDoseFields(const TLocalTime& aStamp)
 {
-    ::ListCertificates(*clStore, *cmbCer);
+    TImmunizationFields f;
+    f.Stamp = aStamp;
+    f.StrategyCode = QStringLiteral("8");
+
+    RequireComboText(cmbCer, QStringLiteral("Selecione o certificado"));
+    f.Patient = OnlyDigits(edtPac->text());
+    ShowValidationError(f.Patient.isEmpty(), edtPac, QStringLiteral("Informe o CNS ou CPF do paciente"));
+    f.Applicator = OnlyDigits(edtUsr->text());
+    ShowValidationError(f.Applicator.isEmpty(), edtUsr, QStringLiteral("Informe o CNS ou CPF do aplicador"));
+    RequireEditText(edtLot, QStringLiteral("Informe o lote"));
+    f.Lot = edtLot->text();
+    RequireEditText(edtCodRNDS, QStringLiteral("Informe o código da clínica no cadastro do RNDS"));
+    f.ClinicCode = edtCodRNDS->text();
+    RequireEditText(edtRespInfo, QStringLiteral("Informe o CNS do responsável pela informação"));
+    f.RespInfo = edtRespInfo->text();
+    RequireEditText(edtCNES, QStringLiteral("Informe o CNES da clínica"));
+    f.CNES = edtCNES->text();
+    RequireComboText(cmbVac, QStringLiteral("Selecione a vacina"));
+    f.VaccineCode = codeOf(cmbVac);
+    RequireComboText(cmbFab, QStringLiteral("Selecione a fabricante"));
+    f.ManufacturerCode = codeOf(cmbFab);
+    f.ApplicationDate = RequireDate(edtApl, false);
+    f.ValidityDate = RequireDate(edtVld, false);
+    RequireComboText(cmbLoc, QStringLiteral("Selecione o local de aplicação"));
+    f.SiteCode = codeOf(cmbLoc);
+    RequireComboText(cmbVia, QStringLiteral("Selecione a Via de aplicação"));
+    f.RouteCode = codeOf(cmbVia);
+    RequireEditText(edtDos, QStringLiteral("Informe a dose"));
+    f.Dose = edtDos->text();
+    return f;
+}
+
+void TwMain::SetServers(const TRndsServers& servers)
+{
+    m_submission->SetServers(servers);
 }
 
 void TwMain::clHttp1GetCertificate(TclHttp* /*Sender*/, TclCertificate*& ACertificate,
@@ -124,21 +170,42 @@ void TwMain::clHttp1GetCertificate(TclHttp* /*Sender*/, TclCertificate*& ACertif
     Handled = ACertificate != nullptr;
 }
 
-std::unique_ptr<TJSONObject> TwMain::BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES,
-                                                           const TLocalTime& aStamp) const
+void TwMain::KeepToken(const QString& token)
 {
-    return ::BuildCompositionEntry(aRespInfo, aCNES, aStamp);
+    fToken = token;
 }
 
-std::unique_ptr<TJSONObject> TwMain::BuildImmunizationEntry(const QString& aPatient, const QString& aApplicator,
-                                                            const QString& aVaccine, const QString& aManufacturer,
-                                                            const QString& aStrategy, const QString& aLot,
-                                                            const QString& aDose, const QString& aSite,
-                                                            const QString& aRoute, TDateTime aValidity,
-                                                            TDateTime aApplication) const
+void TwMain::ShowBody(const QString& body)
 {
-    return ::BuildImmunizationEntry(aPatient, aApplicator, aVaccine, aManufacturer, aStrategy, aLot, aDose, aSite,
-                                    aRoute, aValidity, aApplication);
+    fBodyForm = body;
+    memoBody->setPlainText(fBodyForm);
+}
+
+void TwMain::ShowResponse(const QString& text)
+{
+    memoResp->setPlainText(text);
+    PageControl1->setCurrentWidget(tabResp);
+}
+
+void TwMain::ShowInfoBox(const QString& text)
+{
+    ShowInfo(text, 0);
+}
+
+void TwMain::ShowErrorBox(const QString& text)
+{
+    ShowError(text, 0);
+}
+
+void TwMain::SetWaitCursor(bool waiting)
+{
+    Screen.SetCursor(waiting ? crHourGlass : crDefault);
+}
+
+void TwMain::GetCertificate(TclHttp* sender, TclCertificate*& certificate, TclCertificateList& extraCerts,
+                            bool& handled)
+{
+    clHttp1GetCertificate(sender, certificate, extraCerts, handled);
 }
 
 QString TwMain::IniFileName() const
@@ -190,8 +257,8 @@ bool TwMain::event(QEvent* event)
         if (event->type() == QEvent::Show || event->type() == QEvent::Move)
             UpdateMinimumSize();
         // Closing while the token request waits ends the request; the action ends silently.
-        if (event->type() == QEvent::Close && clHttp1)
-            clHttp1->Cancel();
+        if (event->type() == QEvent::Close)
+            m_submission->Cancel();
         handled = QWidget::event(event);
     });
     return handled;

@@ -8,30 +8,29 @@
 #include <QWidget>
 
 #include "Clock.h"
-#include "DateTime.h"
+#include "DoseSubmissionView.h"
 #include "RndsServers.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TBitBtn;
-class TJSONObject;
+class TDoseSubmission;
 class TMemo;
 class TOVDateEdit;
 class TPageControl;
 class TPanel;
 class TSimpleSmartCombo;
-class TRESTClient;
-class TRESTRequest;
-class TRESTResponse;
 class TclCertificate;
 class TclCertificateList;
 class TclCertificateStore;
 class TclHttp;
+struct TImmunizationFields;
 
 // The program's one window: the dose, the clinic and the people on the first tab, the document
-// sent and the answer received on the other two.
-class TwMain : public QWidget
+// sent and the answer received on the other two. The action behind the button is a
+// TDoseSubmission, which shows what it does through this window.
+class TwMain : public QWidget, private TDoseSubmissionView
 {
     Q_OBJECT
 
@@ -42,8 +41,58 @@ public:
 
     // Validates the fields, authenticates, builds the document, posts it and shows the exchange.
     void Aplica();
+    // The fourteen checks in their order; the first that fails brings its control forward and
+    // raises. Returns the values the document is built from, stamped with aStamp.
+    TImmunizationFields CheckDoseFields(const TLocalTime& aStamp);
 
-    // The window's components, as the rest of the program and the validators reach them.
+    // The token of the last authentication and the document last built.
+    const QString& Token() const { return fToken; }
+    const QString& BodyForm() const { return fBodyForm; }
+
+    // The action with the network components.
+    const TDoseSubmission& Submission() const { return *m_submission; }
+    // The network's two servers; fixed, only tests point them elsewhere.
+    void SetServers(const TRndsServers& servers);
+
+    // The window's events, as the form wires them.
+    void FormCreate(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void btnCertClick(QObject* Sender);
+    void btnAplicarClick(QObject* Sender);
+    // clHttp1 asks for the client certificate during the token request's handshake.
+    void clHttp1GetCertificate(TclHttp* Sender, TclCertificate*& ACertificate, TclCertificateList& AExtraCerts,
+                               bool& Handled);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The form description: every component with its settings, in uMainForm.cpp.
+    void CreateComponents();
+    void AlignControls();
+    // Outer size 890 x 775 at the least, whatever frame the window manager adds.
+    void UpdateMinimumSize();
+
+    // The INI file of the field values, worked out anew for every key.
+    QString IniFileName() const;
+    QList<QWidget*> PersistedControls() const;
+    void RestoreFields();
+    void SaveFields();
+    void FillCodeLists();
+
+    // What the action shows.
+    void KeepToken(const QString& token) override;
+    void ShowBody(const QString& body) override;
+    void ShowResponse(const QString& text) override;
+    void ShowInfoBox(const QString& text) override;
+    void ShowErrorBox(const QString& text) override;
+    void SetWaitCursor(bool waiting) override;
+    void GetCertificate(TclHttp* sender, TclCertificate*& certificate, TclCertificateList& extraCerts,
+                        bool& handled) override;
+
+    // The window's components; tests find them by their object names.
     TPanel* Panel1 = nullptr;
     QLabel* lblTitulo = nullptr;
     QLabel* lblSubtitulo = nullptr;
@@ -97,55 +146,10 @@ public:
     // The one 16 x 16 icon of btnCert.
     QList<QIcon> ImageList1;
 
-    // The network components: the personal certificate store, the token request and the
-    // submission with its response (DoseSubmission.cpp creates them as the form describes them).
+    // The personal certificate store behind cmbCer.
     std::unique_ptr<TclCertificateStore> clStore;
-    std::unique_ptr<TclHttp> clHttp1;
-    std::unique_ptr<TRESTClient> RESTClient1;
-    std::unique_ptr<TRESTRequest> rrAplic;
-    std::unique_ptr<TRESTResponse> reAplic;
-    // The network's two servers; fixed, only tests point them elsewhere.
-    TRndsServers Servers = RndsHomologation();
-
-    // The window's events, as the form wires them.
-    void FormCreate(QObject* Sender);
-    void FormResize(QObject* Sender);
-    void FormDestroy(QObject* Sender);
-    void btnCertClick(QObject* Sender);
-    void btnAplicarClick(QObject* Sender);
-    // clHttp1 asks for the client certificate during the token request's handshake.
-    void clHttp1GetCertificate(TclHttp* Sender, TclCertificate*& ACertificate, TclCertificateList& AExtraCerts,
-                               bool& Handled);
-
-protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    // The form description: every component with its settings, in uMainForm.cpp.
-    void CreateComponents();
-    void AlignControls();
-    // Outer size 890 x 775 at the least, whatever frame the window manager adds.
-    void UpdateMinimumSize();
-
-    // The INI file of the field values, worked out anew for every key.
-    QString IniFileName() const;
-    QList<QWidget*> PersistedControls() const;
-    void RestoreFields();
-    void SaveFields();
-    void FillCodeLists();
-    // Fills cmbCer from the personal certificate store; the certificate unit provides it.
-    void ListCertificates();
-
-    // The document's two entries; the caller owns what they return.
-    std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, const QString& aCNES,
-                                                       const TLocalTime& aStamp) const;
-    std::unique_ptr<TJSONObject> BuildImmunizationEntry(const QString& aPatient, const QString& aApplicator,
-                                                        const QString& aVaccine, const QString& aManufacturer,
-                                                        const QString& aStrategy, const QString& aLot,
-                                                        const QString& aDose, const QString& aSite,
-                                                        const QString& aRoute, TDateTime aValidity,
-                                                        TDateTime aApplication) const;
+    // The action, with the token request, the REST client and its request and response.
+    std::unique_ptr<TDoseSubmission> m_submission;
 
     QString fToken;
     QString fBodyForm;

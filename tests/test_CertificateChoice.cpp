@@ -20,6 +20,7 @@
 #include "QtTestMain.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
@@ -123,8 +124,8 @@ TEST_F(CertificateChoiceTest, TheHandOverTakesTheFirstRowEqualIgnoringCase)
         if (c.expectedRow < 0) {
             EXPECT_EQ(chosen, nullptr);
             EXPECT_EQ(m_combo.ItemIndex(), -1);
-            // The lookup that found nothing leaves the combo without a row, and so without a text.
-            EXPECT_EQ(m_combo.Text(), QString());
+            // The lookup that found nothing leaves the user's choice as it was.
+            EXPECT_EQ(m_combo.Text(), c.text);
             continue;
         }
         ASSERT_NE(chosen, nullptr);
@@ -147,9 +148,10 @@ TEST_F(CertificateChoiceTest, TheWindowListsTheStoreAtStartAndOnTheButton)
     const QStringList storeRows = Rows();
     ASSERT_FALSE(storeRows.isEmpty());
 
-    TwMain w(nullptr, ini);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TwMain window(nullptr, ini);
+    const WindowControls w(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto windowRows = [&w] {
         QStringList rows;
         for (int i = 0; i < w.cmbCer->count(); ++i)

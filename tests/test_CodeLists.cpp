@@ -15,6 +15,7 @@
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "Strings.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
@@ -111,16 +112,17 @@ TEST(CodeLists, WindowCombosHoldExactlyTheListedRows)
     const auto window = std::make_unique<TwMain>(nullptr, ini);
     SetExceptionBoxFunction(previous);
     EXPECT_TRUE(creationErrors.empty());
+    const WindowControls controls(*window);
 
     const struct
     {
         const char* data;
         TSimpleSmartCombo* combo;
     } lists[] = {
-        {"vaccines", window->cmbVac},
-        {"manufacturers", window->cmbFab},
-        {"sites", window->cmbLoc},
-        {"routes", window->cmbVia},
+        {"vaccines", controls.cmbVac},
+        {"manufacturers", controls.cmbFab},
+        {"sites", controls.cmbLoc},
+        {"routes", controls.cmbVia},
     };
     for (const auto& list : lists) {
         SCOPED_TRACE(list.data);
@@ -134,9 +136,9 @@ TEST(CodeLists, WindowCombosHoldExactlyTheListedRows)
             EXPECT_EQ(ObjectAsInt(rows, i), expected[i].code);
         }
     }
-    EXPECT_EQ(window->cmbVac->Text(), QStringLiteral("Vacina que não existe"));
-    EXPECT_EQ(ComboIntValue(window->cmbVac, 0), 0);
-    EXPECT_EQ(ComboIntValue(window->cmbVia, 0), 10890);
+    EXPECT_EQ(controls.cmbVac->Text(), QStringLiteral("Vacina que não existe"));
+    EXPECT_EQ(ComboIntValue(controls.cmbVac, 0), 0);
+    EXPECT_EQ(ComboIntValue(controls.cmbVia, 0), 10890);
 }
 
 TEST(CodeLists, FillingReplacesTheRowsInOrderWithTheirCodes)

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "BrazilianDates.h"
@@ -6,6 +7,9 @@
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -31,12 +35,8 @@ void expectDates(const DateCase* begin, const DateCase* end)
         const QString text = QString::fromUtf16(c->text);
         SCOPED_TRACE("'" + text.toStdString() + "'");
         if (c->year == 0) {
-            try {
-                StrToDate(text);
-                ADD_FAILURE() << "converted";
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid date").arg(text));
-            }
+            EXPECT_THAT([&] { StrToDate(text); },
+                        ThrowsMessage<EConvertError>(StrEq(u"'%1' is not a valid date"_qs.arg(text).toStdString())));
             EXPECT_EQ(StrToDateDef(text, -1.0), -1.0);
         } else {
             const TDateTime expected = EncodeDate(c->year, c->month, c->day);
@@ -152,12 +152,8 @@ TEST_F(Conversions, TimesOfHoursAndMinutes)
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE("'" + text.toStdString() + "'");
         if (c.hour < 0) {
-            try {
-                StrToTime(text);
-                ADD_FAILURE() << "converted";
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid time").arg(text));
-            }
+            EXPECT_THAT([&] { StrToTime(text); },
+                        ThrowsMessage<EConvertError>(StrEq(u"'%1' is not a valid time"_qs.arg(text).toStdString())));
             EXPECT_EQ(StrToTimeDef(text, -1.0), -1.0);
         } else {
             // Exactly equal, not merely close: callers compare times with ==.
@@ -221,12 +217,8 @@ TEST(IntegerConversion, DecimalWithinThirtyTwoBits)
         if (c.converts) {
             EXPECT_EQ(StrToInt(text), c.value);
         } else {
-            try {
-                StrToInt(text);
-                ADD_FAILURE() << "converted";
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
-            }
+            EXPECT_THAT([&] { StrToInt(text); }, ThrowsMessage<EConvertError>(StrEq(
+                                                     u"'%1' is not a valid integer value"_qs.arg(text).toStdString())));
         }
     }
 }

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -5,25 +7,36 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "Application.h"
 #include "BitBtn.h"
+#include "Clock.h"
 #include "DateUtils.h"
 #include "DoseSubmission.h"
+#include "DoseSubmissionView.h"
+#include "Exceptions.h"
+#include "Json.h"
 #include "Memo.h"
+#include "MockRnds.h"
 #include "OV.Classes.h"
 #include "OV.Procs.VCL.h"
 #include "PageControl.h"
 #include "Panel.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
+#include "RESTClient.h"
+#include "TclCertificateStore.h"
+#include "TclHttp.h"
 #include "TestCertificates.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
 namespace {
 
 const bool qtApp = QtTestApplication::Install();
+const bool servers = MockRnds::Install();
 
 TEST(AccessTokenFromReply, ReadsTheMemberAsTextAndRefusesWhatCannotBeSent)
 {
@@ -57,11 +70,33 @@ TEST(AccessTokenFromReply, ReadsTheMemberAsTextAndRefusesWhatCannotBeSent)
         {R"({"access_token":"a\u0000b"})", std::nullopt},
         {R"({"access_token":"a\u007fb"})", std::nullopt},
         {R"({"access_token":"a\u0085b"})", std::nullopt},
+        {R"({"access_token":{"x":1},"access_token":"b"})", std::nullopt},
+        {R"({"dados":{"access_token":"interno"}})", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(AccessTokenFromReply(QString::fromUtf8(c.reply)), c.expected);
     }
+}
+
+// A token reply of millions of values is read without a tree of them.
+TEST(AccessTokenFromReply, AHugeReplyCostsLittleMoreThanItsText)
+{
+    QString reply = QStringLiteral("{\"lixo\":[");
+    reply.reserve(16 * 1024 * 1024 + 64);
+    while (reply.size() < 16 * 1024 * 1024)
+        reply += QStringLiteral("0,");
+    reply += QStringLiteral("0],\"access_token\":\"tok\"}");
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+
+    EXPECT_EQ(AccessTokenFromReply(reply), QStringLiteral("tok"));
+
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // KiB: the reply's UTF-8 copy (16 MiB) and some room, where a tree of its 8 million values
+    // takes hundreds of megabytes.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
 }
 
 TEST(AuthenticationFailedMessage, IsTheTwoLinesWithABlankLineBetween)
@@ -97,6 +132,62 @@ TEST(ResponseDisplayText, HeadersThenAnEmptyLineThenTheBody)
     }
 }
 
+// Four blanks per level turn deep nesting into a text far longer than the reply. Past 8 MiB
+// characters (or the reply's own length, when that is more) the body is shown as received.
+TEST(ResponseDisplayText, TheReindentedBodyIsBoundedAndTheRawOneShownBeyond)
+{
+    const qsizetype bound = 8 * 1024 * 1024;
+    const auto padded = [](qsizetype length) {
+        return QStringLiteral("[\"") + QString(length, u'x') + QStringLiteral("\"]");
+    };
+    const auto reindented = [](qsizetype length) {
+        return QStringLiteral("[\r\n    \"") + QString(length, u'x') + QStringLiteral("\"\r\n]");
+    };
+    QString blanks = QString(bound + 10, u' ');
+    blanks.prepend(u'[');
+    blanks.append(QStringLiteral("1]"));
+    struct Case
+    {
+        const char* name;
+        QString content;
+        QString shown;
+    };
+    const Case cases[] = {
+        // ["xx...x"] is written again 8 characters longer than it is.
+        {"exactly at the bound", padded(bound - 12), reindented(bound - 12)},
+        {"one past the bound", padded(bound - 11), padded(bound - 11)},
+        {"longer than the bound, shorter once written again", blanks, QStringLiteral("[\r\n    1\r\n]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = ResponseDisplayText({}, c.content);
+        ASSERT_EQ(shown.size(), 2 + c.shown.size());
+        EXPECT_TRUE(shown == QStringLiteral("\r\n") + c.shown);
+    }
+}
+
+// 100,000 zeros inside 500 arrays: 200 KB of reply, 238 bytes compressed, and 201 million
+// characters once re-indented. It shows as received, without the long text ever being built.
+TEST(ResponseDisplayText, DeepNestingIsShownAsReceivedWithoutGrowingMemory)
+{
+    QString content(500, u'[');
+    content.reserve(201000);
+    for (int i = 0; i < 100000; ++i)
+        content += i ? QStringLiteral(",0") : QStringLiteral("0");
+    content += QString(500, u']');
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+
+    const QString shown = ResponseDisplayText({QStringLiteral("Content-Encoding=gzip")}, content);
+
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(shown == QStringLiteral("Content-Encoding=gzip\r\n\r\n") + content);
+    // The peak resident set (KiB) grows by little more than the reply's text, far from the
+    // 400 MB the re-indented text alone would take.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+}
+
 // The real window, filled with values that pass every check.
 class DoseChecks : public testing::Test
 {
@@ -106,16 +197,21 @@ protected:
         TestCertificates::Instance().UseTestHome();
         OVProcsVCLInitialize();
         m_window = std::make_unique<TwMain>(nullptr, m_dir.filePath(QStringLiteral("CalmoraRNDS.ini")));
+        m_controls = std::make_unique<WindowControls>(*m_window);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
         FillValid();
     }
 
-    void TearDown() override { m_window.reset(); }
+    void TearDown() override
+    {
+        m_controls.reset();
+        m_window.reset();
+    }
 
     void FillValid()
     {
-        TwMain& w = *m_window;
+        const WindowControls& w = *m_controls;
         w.cmbCer->SetText(TestCertificates::ClinicLabel());
         w.edtPac->setText(QStringLiteral("123.456.789-09"));
         w.edtUsr->setText(QStringLiteral("CNS 700 0000 0000 0000"));
@@ -140,11 +236,12 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<TwMain> m_window;
+    std::unique_ptr<WindowControls> m_controls;
 };
 
 TEST_F(DoseChecks, OnlyTheFirstFailedCheckInOrderIsReported)
 {
-    TwMain& w = *m_window;
+    const WindowControls& w = *m_controls;
     struct Check
     {
         QWidget* control;
@@ -186,7 +283,7 @@ TEST_F(DoseChecks, OnlyTheFirstFailedCheckInOrderIsReported)
         w.btnAplicar->setFocus();
 
         try {
-            w.Aplica();
+            m_window->Aplica();
             ADD_FAILURE() << "no check failed";
         } catch (const EOVValidaException& e) {
             EXPECT_EQ(e.Message(), checks[first].message);
@@ -199,10 +296,10 @@ TEST_F(DoseChecks, OnlyTheFirstFailedCheckInOrderIsReported)
 
 TEST_F(DoseChecks, TheValuesAreTakenAsTheDocumentNeedsThem)
 {
-    TwMain& w = *m_window;
+    const WindowControls& w = *m_controls;
     const TLocalTime stamp{EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
 
-    const TImmunizationFields f = CheckDoseFields(w, stamp);
+    const TImmunizationFields f = m_window->CheckDoseFields(stamp);
 
     EXPECT_EQ(f.Stamp, stamp);
     EXPECT_EQ(f.StrategyCode, QStringLiteral("8"));
@@ -219,6 +316,252 @@ TEST_F(DoseChecks, TheValuesAreTakenAsTheDocumentNeedsThem)
     EXPECT_EQ(f.ApplicationDate, EncodeDate(2022, 8, 5));
     EXPECT_EQ(f.ValidityDate, EncodeDate(2023, 12, 31));
     EXPECT_EQ(f.Dose, QStringLiteral("1ª dose"));
+}
+
+// The window's network components carry the settings of the form description.
+TEST_F(DoseChecks, TheWindowsComponentsAreSetAsTheFormDescribesThem)
+{
+    const TDoseSubmission& action = m_window->Submission();
+    const QString agent = QStringLiteral("Mozilla/4.0 (compatible; Clever Internet Suite)");
+
+    const TclHttp& http = action.Http();
+    EXPECT_EQ(http.UserAgent, agent);
+    EXPECT_FALSE(http.AllowCaching);
+    EXPECT_FALSE(http.AllowRedirects);
+    EXPECT_FALSE(http.AllowCookies);
+    EXPECT_TRUE(http.AllowCompression);
+    EXPECT_TRUE(http.KeepConnection);
+    EXPECT_EQ(http.TimeOut, 60000);
+
+    const TRESTClient& client = action.Client();
+    EXPECT_EQ(client.Accept, QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,"));
+    EXPECT_EQ(client.AcceptCharset, QStringLiteral("utf-8, *;q=0.8"));
+    EXPECT_EQ(client.UserAgent, agent);
+    EXPECT_EQ(client.ConnectTimeout, 30000);
+    EXPECT_EQ(client.ReadTimeout, 30000);
+    EXPECT_TRUE(client.HandleRedirects);
+
+    const TRESTRequest& request = action.Request();
+    EXPECT_EQ(request.Client, &client);
+    EXPECT_EQ(request.Response, &action.Response());
+    EXPECT_EQ(request.Method, TRESTRequestMethod::rmPOST);
+    EXPECT_EQ(request.Resource, QStringLiteral("fhir/r4/Bundle"));
+    ASSERT_EQ(request.Params.Count(), 2);
+    EXPECT_EQ(request.Params.Items(0).Name, QStringLiteral("X-Authorization-Server"));
+    EXPECT_EQ(request.Params.Items(0).Kind, TRESTRequestParameterKind::pkHTTPHEADER);
+    EXPECT_EQ(request.Params.Items(0).Options, unsigned{poDoNotEncode});
+    EXPECT_EQ(request.Params.Items(1).Name, QStringLiteral("Authorization"));
+    EXPECT_EQ(request.Params.Items(1).Kind, TRESTRequestParameterKind::pkHTTPHEADER);
+    EXPECT_EQ(request.Params.Items(1).Options, 0u);
+
+    // The homologation servers, until a test points the window elsewhere.
+    EXPECT_EQ(action.Servers().AuthBaseUrl, QStringLiteral("https://ehr-auth-hmg.saude.gov.br/api/"));
+    EXPECT_EQ(action.Servers().ServicesBaseUrl, QStringLiteral("https://ehr-services.hmg.saude.gov.br/api/"));
+}
+
+// Whatever the action tells its view, in order, as one line per call.
+class RecordingView : public TDoseSubmissionView
+{
+public:
+    explicit RecordingView(const TclCertificateStore& store) : m_store(store) {}
+
+    void KeepToken(const QString& token) override { events << QStringLiteral("token:") + token; }
+    void ShowBody(const QString& text) override
+    {
+        body = text;
+        events << QStringLiteral("body");
+    }
+    void ShowResponse(const QString& text) override
+    {
+        response = text;
+        events << QStringLiteral("response");
+    }
+    void ShowInfoBox(const QString& text) override { events << QStringLiteral("info:") + text; }
+    void ShowErrorBox(const QString& text) override { events << QStringLiteral("error:") + text; }
+    void SetWaitCursor(bool waiting) override
+    {
+        events << QString::fromLatin1(waiting ? "cursor:wait" : "cursor:default");
+    }
+    // Hands over the clinic's certificate, found by its label.
+    void GetCertificate(TclHttp*, TclCertificate*& certificate, TclCertificateList&, bool& handled) override
+    {
+        events << QStringLiteral("certificate");
+        for (int i = 0; i < m_store.Items().Count(); ++i) {
+            if (m_store.Items().Items(i)->FriendlyName() == TestCertificates::ClinicLabel())
+                certificate = m_store.Items().Items(i);
+        }
+        handled = certificate != nullptr;
+    }
+
+    QStringList events;
+    QString body;
+    QString response;
+
+private:
+    const TclCertificateStore& m_store;
+};
+
+// The action alone, without a window, against the local servers.
+class Submission : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MockRnds::Instance().Reset();
+        TestCertificates::Instance().UseTestHome();
+        m_store.Open(QStringLiteral("MY"));
+        Clock::SetTickCountFunction([] { return std::uint32_t{12345}; });
+        m_action.SetServers({Rnds().AuthBaseUrl(), Rnds().ServicesBaseUrl(), Rnds().CaFile()});
+    }
+    void TearDown() override { Clock::SetTickCountFunction({}); }
+
+    static TImmunizationFields Fields()
+    {
+        TImmunizationFields f;
+        f.Stamp = {EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
+        f.ClinicCode = QStringLiteral("4321");
+        f.RespInfo = QStringLiteral("123 456");
+        f.CNES = QStringLiteral("7654321");
+        f.Patient = QStringLiteral("12345678909");
+        f.Applicator = QStringLiteral("700000000000000");
+        f.VaccineCode = QStringLiteral("86");
+        f.ManufacturerCode = QStringLiteral("149");
+        f.SiteCode = QStringLiteral("56");
+        f.RouteCode = QStringLiteral("2");
+        f.Lot = QStringLiteral("L-1");
+        f.Dose = QStringLiteral("1");
+        f.ApplicationDate = EncodeDate(2022, 8, 5);
+        f.ValidityDate = EncodeDate(2023, 12, 31);
+        return f;
+    }
+
+    static MockRnds& Rnds() { return MockRnds::Instance(); }
+
+    TclCertificateStore m_store;
+    RecordingView m_view{m_store};
+    TDoseSubmission m_action{m_view};
+};
+
+TEST_F(Submission, AnAcceptedDocumentIsShownThroughTheView)
+{
+    m_action.Submit(Fields());
+
+    const QStringList expected{QStringLiteral("token:"),
+                               QStringLiteral("certificate"),
+                               QStringLiteral("token:") + QString::fromLatin1(MockRnds::DefaultToken()),
+                               QStringLiteral("body"),
+                               QStringLiteral("cursor:wait"),
+                               QStringLiteral("cursor:default"),
+                               QStringLiteral("response"),
+                               QStringLiteral("info:A requisição foi processada corretamente")};
+    EXPECT_EQ(m_view.events, expected);
+    EXPECT_EQ(m_view.response,
+              QStringLiteral("Content-Type=application/json; charset=utf-8\r\nContent-Length=54\r\n\r\n"
+                             "{\r\n    \"resourceType\": \"Bundle\",\r\n    \"id\": \"abc\",\r\n"
+                             "    \"type\": \"document\"\r\n}"));
+    EXPECT_FALSE(m_action.Running());
+
+    const auto posts = Rnds().Services().Requests();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(QString::fromUtf8(posts[0].body), m_view.body);
+    EXPECT_EQ(posts[0].HeaderValue("X-Authorization-Server"), "Bearer " + MockRnds::DefaultToken());
+    EXPECT_EQ(posts[0].HeaderValue("Authorization"), "123%20456");
+    // The document is the Bundle of the fields, its identifier from the tick count.
+    const auto bundle = ParseJSONValue(posts[0].body);
+    ASSERT_NE(bundle, nullptr);
+    QString text;
+    ASSERT_TRUE(bundle->TryGetValue(QStringLiteral("resourceType"), text));
+    EXPECT_EQ(text, QStringLiteral("Bundle"));
+    EXPECT_TRUE(m_view.body.contains(QStringLiteral("CMH0000012345")));
+    EXPECT_TRUE(m_view.body.contains(QStringLiteral("\"lotNumber\": \"L-1\"")));
+}
+
+TEST_F(Submission, WhatGoesWrongIsRaisedOrBoxedAsItsStepHasIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        // The message raised, empty when Submit returns.
+        QString raised;
+        QStringList events;
+    };
+    const QString token = QStringLiteral("token:") + QString::fromLatin1(MockRnds::DefaultToken());
+    const Case cases[] = {
+        {"a reply without a token",
+         [] { Rnds().Auth().SetReply("GET", "/api/token", MockRnds::TokenReply(R"({"token":"x"})")); },
+         AuthenticationFailedMessage(),
+         {QStringLiteral("token:"), QStringLiteral("certificate")}},
+        {"a token request the server refuses",
+         [] { Rnds().Auth().SetReply("GET", "/api/token", MockRnds::JsonReply(403, "Forbidden", "{}")); },
+         QStringLiteral("HTTP/1.1 403 Forbidden"),
+         {QStringLiteral("token:"), QStringLiteral("certificate")}},
+        {"a 503 from the services server",
+         [] {
+             Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
+                                        MockRnds::JsonReply(503, "Service Unavailable", "{}"));
+         },
+         QString(),
+         {QStringLiteral("token:"), QStringLiteral("certificate"), token, QStringLiteral("body"),
+          QStringLiteral("cursor:wait"), QStringLiteral("cursor:default"),
+          QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: HTTP/1.1 503 Service Unavailable")}},
+        {"a 422 from the services server",
+         [] {
+             Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
+                                        MockRnds::JsonReply(422, "Unprocessable Entity", "[]"));
+         },
+         QString(),
+         {QStringLiteral("token:"), QStringLiteral("certificate"), token, QStringLiteral("body"),
+          QStringLiteral("cursor:wait"), QStringLiteral("cursor:default"), QStringLiteral("response"),
+          QStringLiteral("error:Aconteceu um erro ao enviar a requisição")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        m_view.events.clear();
+        c.arrange();
+
+        QString raised;
+        try {
+            m_action.Submit(Fields());
+        } catch (const Exception& e) {
+            raised = e.Message();
+        }
+
+        EXPECT_TRUE(raised.startsWith(c.raised) && raised.isEmpty() == c.raised.isEmpty()) << raised.toStdString();
+        EXPECT_EQ(m_view.events, c.events);
+        EXPECT_FALSE(m_action.Running());
+        EXPECT_EQ(Rnds().Services().Requests().size(), c.raised.isEmpty() ? 1u : 0u);
+    }
+}
+
+// The token wait keeps the event loop going: a second submission then starts nothing, and a
+// cancel ends the first one.
+TEST_F(Submission, OneAtATimeAndACancelEndsTheTokenWait)
+{
+    auto slow = MockRnds::TokenReply(R"({"access_token":"lento"})");
+    slow.delayMs = 500;
+    Rnds().Auth().SetReply("GET", "/api/token", slow);
+    bool runningMeanwhile = false;
+    QTimer::singleShot(100, [this, &runningMeanwhile] {
+        runningMeanwhile = m_action.Running();
+        m_action.Submit(Fields());
+    });
+    m_action.Submit(Fields());
+    EXPECT_TRUE(runningMeanwhile);
+    EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
+    EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+    EXPECT_EQ(m_view.events.count(QStringLiteral("body")), 1);
+
+    Rnds().Reset();
+    slow.delayMs = 3000;
+    Rnds().Auth().SetReply("GET", "/api/token", slow);
+    m_view.events.clear();
+    QTimer::singleShot(100, [this] { m_action.Cancel(); });
+    EXPECT_THROW(m_action.Submit(Fields()), EAbort);
+    EXPECT_FALSE(m_action.Running());
+    EXPECT_EQ(m_view.events, (QStringList{QStringLiteral("token:"), QStringLiteral("certificate")}));
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "QtTestMain.h"
 #include "TclCertificateStore.h"
 #include "TestCertificates.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
@@ -88,6 +89,7 @@ protected:
 
     void TearDown() override
     {
+        m_controls.reset();
         m_window.reset();
         Clock::SetNowFunction({});
         Clock::SetSystemTimeFunction({});
@@ -99,14 +101,15 @@ protected:
     void OpenWindow()
     {
         m_window = std::make_unique<TwMain>(nullptr, IniPath());
-        m_window->Servers = {Rnds().AuthBaseUrl(), Rnds().ServicesBaseUrl(), Rnds().CaFile()};
+        m_window->SetServers({Rnds().AuthBaseUrl(), Rnds().ServicesBaseUrl(), Rnds().CaFile()});
+        m_controls = std::make_unique<WindowControls>(*m_window);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     }
 
     void Fill()
     {
-        TwMain& w = *m_window;
+        const WindowControls& w = ui();
         w.cmbCer->SetText(TestCertificates::ClinicLabel());
         w.edtCNES->setText(QStringLiteral("7654321"));
         w.edtRespInfo->setText(QStringLiteral("123 456"));
@@ -132,7 +135,7 @@ protected:
     // The document the window must post for the values Fill typed.
     QString ExpectedBody() const
     {
-        const TwMain& w = *m_window;
+        const WindowControls& w = ui();
         TImmunizationFields f;
         f.Stamp = LocalTimeAt(StampMoment());
         f.ClinicCode = QStringLiteral("4321");
@@ -151,29 +154,31 @@ protected:
         return BuildImmunizationBody(f);
     }
 
-    void Press() { QTest::mouseClick(m_window->btnAplicar, Qt::LeftButton); }
+    void Press() { QTest::mouseClick(ui().btnAplicar, Qt::LeftButton); }
 
     // The screen as a failed token request must leave it. The first tab stays in front, so that
     // bringing either of the others forward shows.
     void MarkScreen()
     {
-        m_window->memoBody->setPlainText(QStringLiteral("documento anterior"));
-        m_window->memoResp->setPlainText(QStringLiteral("resposta anterior"));
-        m_window->PageControl1->setCurrentWidget(m_window->tabCadastro);
+        ui().memoBody->setPlainText(QStringLiteral("documento anterior"));
+        ui().memoResp->setPlainText(QStringLiteral("resposta anterior"));
+        ui().PageControl1->setCurrentWidget(ui().tabCadastro);
     }
 
     void ExpectScreenUnchanged()
     {
-        EXPECT_EQ(m_window->memoBody->toPlainText(), QStringLiteral("documento anterior"));
-        EXPECT_EQ(m_window->memoResp->toPlainText(), QStringLiteral("resposta anterior"));
-        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabCadastro);
+        EXPECT_EQ(ui().memoBody->toPlainText(), QStringLiteral("documento anterior"));
+        EXPECT_EQ(ui().memoResp->toPlainText(), QStringLiteral("resposta anterior"));
+        EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabCadastro);
     }
 
     QString IniPath() const { return m_dir.filePath(QStringLiteral("CalmoraRNDS.ini")); }
+    const WindowControls& ui() const { return *m_controls; }
     static MockRnds& Rnds() { return MockRnds::Instance(); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<TwMain> m_window;
+    std::unique_ptr<WindowControls> m_controls;
     std::vector<Box> m_boxes;
     std::vector<Box> m_exceptionBoxes;
     TMessageBoxFunc m_previousBox;
@@ -188,8 +193,8 @@ TEST_F(EndToEnd, AnAcceptedDocumentIsShownAndReported)
     EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Atenção"));
     EXPECT_EQ(m_boxes[0].text, Success);
     EXPECT_TRUE(m_exceptionBoxes.empty());
-    EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
-    EXPECT_EQ(m_window->memoResp->toPlainText(),
+    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabResp);
+    EXPECT_EQ(ui().memoResp->toPlainText(),
               memoText(QStringLiteral("Content-Type=application/json; charset=utf-8\r\nContent-Length=54\r\n\r\n"
                                       "{\r\n    \"resourceType\": \"Bundle\",\r\n    \"id\": \"abc\",\r\n"
                                       "    \"type\": \"document\"\r\n}")));
@@ -206,7 +211,7 @@ TEST_F(EndToEnd, AnAcceptedDocumentIsShownAndReported)
     const QString expected = ExpectedBody();
     EXPECT_EQ(QString::fromUtf8(post.body), expected);
     EXPECT_NE(ParseJSONValue(post.body), nullptr);
-    EXPECT_EQ(m_window->memoBody->toPlainText(), memoText(expected));
+    EXPECT_EQ(ui().memoBody->toPlainText(), memoText(expected));
 
     const auto handshakes = Rnds().Auth().Handshakes();
     ASSERT_EQ(handshakes.size(), 1u);
@@ -300,7 +305,7 @@ TEST_F(EndToEnd, TheResponseDecidesTheBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.clear();
-        m_window->PageControl1->setCurrentWidget(m_window->tabCadastro);
+        ui().PageControl1->setCurrentWidget(ui().tabCadastro);
         Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", c.reply);
 
         Press();
@@ -308,8 +313,8 @@ TEST_F(EndToEnd, TheResponseDecidesTheBox)
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].text, c.box);
         EXPECT_EQ(m_boxes[0].caption, c.box == Success ? QStringLiteral("Atenção") : QStringLiteral("Erro."));
-        EXPECT_EQ(m_window->memoResp->toPlainText(), memoText(c.memo));
-        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
+        EXPECT_EQ(ui().memoResp->toPlainText(), memoText(c.memo));
+        EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabResp);
     }
     EXPECT_TRUE(m_exceptionBoxes.empty());
 }
@@ -328,9 +333,9 @@ TEST_F(EndToEnd, ARedirectToAnotherServerIsShownWithTheErrorBoxAndTheTokenStaysH
 
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, Failure);
-    EXPECT_EQ(m_window->memoResp->toPlainText(), memoText(QStringLiteral("Location=") + QString::fromUtf8(elsewhere) +
-                                                          QStringLiteral("\r\nContent-Length=0\r\n\r\n")));
-    EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabResp);
+    EXPECT_EQ(ui().memoResp->toPlainText(), memoText(QStringLiteral("Location=") + QString::fromUtf8(elsewhere) +
+                                                     QStringLiteral("\r\nContent-Length=0\r\n\r\n")));
+    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabResp);
     // Only the token request reached the other server.
     const auto requests = Rnds().Auth().Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -369,10 +374,10 @@ TEST_F(EndToEnd, FailuresWhileSendingEndInTheErrorBoxAndLeaveTheResponseShown)
         EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Erro."));
         EXPECT_TRUE(m_boxes[0].text.startsWith(Failure + QStringLiteral("\r\n") + c.secondLine))
             << m_boxes[0].text.toStdString();
-        EXPECT_EQ(m_window->memoResp->toPlainText(), QStringLiteral("resposta anterior"));
-        EXPECT_EQ(m_window->PageControl1->currentWidget(), m_window->tabCadastro);
+        EXPECT_EQ(ui().memoResp->toPlainText(), QStringLiteral("resposta anterior"));
+        EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabCadastro);
         // The document was made and kept all the same.
-        EXPECT_EQ(m_window->memoBody->toPlainText(), memoText(ExpectedBody()));
+        EXPECT_EQ(ui().memoBody->toPlainText(), memoText(ExpectedBody()));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     EXPECT_TRUE(m_exceptionBoxes.empty());
@@ -405,8 +410,7 @@ TEST_F(EndToEnd, ATokenFailureChangesNothingAndSendsNothing)
          QStringLiteral("HTTP/1.1 500 Internal Server Error."), true},
         {"untrusted authorisation server", [] { Rnds().Auth().PresentUntrustedCertificate(true); },
          QStringLiteral("O certificado do servidor não é de confiança."), false},
-        {"certificate text matching no row",
-         [this] { m_window->cmbCer->SetText(QStringLiteral("Certificado removido")); },
+        {"certificate text matching no row", [this] { ui().cmbCer->SetText(QStringLiteral("Certificado removido")); },
          QStringLiteral("O servidor exige um certificado digital e nenhum foi apresentado."), false},
     };
     for (const Case& c : cases) {
@@ -435,7 +439,7 @@ TEST_F(EndToEnd, EveryPressAuthenticatesAnewWithTheCertificateThenChosen)
     Press();
     Press();
     // The shared text stands for the first of its two certificates in store order.
-    m_window->cmbCer->SetText(TestCertificates::SharedCommonName().toLower());
+    ui().cmbCer->SetText(TestCertificates::SharedCommonName().toLower());
     Press();
 
     TclCertificateStore store;
@@ -457,7 +461,7 @@ TEST_F(EndToEnd, EveryPressAuthenticatesAnewWithTheCertificateThenChosen)
     EXPECT_EQ(Rnds().Services().Requests().size(), 3u);
     EXPECT_EQ(m_boxes.size(), 3u);
     // The row found stays selected, in its own letter case.
-    EXPECT_EQ(m_window->cmbCer->Text(), TestCertificates::SharedCommonName());
+    EXPECT_EQ(ui().cmbCer->Text(), TestCertificates::SharedCommonName());
 }
 
 TEST_F(EndToEnd, ACompressedTokenReplyIsInflated)
@@ -477,8 +481,8 @@ TEST_F(EndToEnd, TheWindowTakesInputWhileTheTokenIsAwaitedButStartsNoSecondActio
     Rnds().Auth().SetReply("GET", "/api/token", reply);
     QString typedWhileWaiting;
     QTimer::singleShot(150, m_window.get(), [this, &typedWhileWaiting] {
-        QTest::keyClicks(m_window->edtCNES, QStringLiteral("9"));
-        typedWhileWaiting = m_window->edtCNES->text();
+        QTest::keyClicks(ui().edtCNES, QStringLiteral("9"));
+        typedWhileWaiting = ui().edtCNES->text();
         Press();
     });
 
@@ -510,10 +514,75 @@ TEST_F(EndToEnd, ClosingWhileTheTokenIsAwaitedEndsTheActionAndSavesTheFields)
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(Rnds().Services().Requests().empty());
 
+    m_controls.reset();
     m_window.reset();
     QSettings ini(IniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.value(QStringLiteral("RNDS/edtCNES")).toString(), QStringLiteral("7654321"));
     EXPECT_EQ(ini.value(QStringLiteral("RNDS/cmbCer")).toString(), TestCertificates::ClinicLabel());
+}
+
+// A choice whose certificate is not in the store (being imported again, say) hands nothing over
+// and the action fails, but the choice stays in the combo and is saved on close.
+TEST_F(EndToEnd, AChoiceMatchingNoCertificateFailsButIsKept)
+{
+    const QString choice = QStringLiteral("Clínica Exemplo (reimportando)");
+    ui().cmbCer->SetText(choice);
+
+    Press();
+
+    ASSERT_EQ(m_exceptionBoxes.size(), 1u);
+    EXPECT_TRUE(m_exceptionBoxes[0].text.startsWith(
+        QStringLiteral("O servidor exige um certificado digital e nenhum foi apresentado.")))
+        << m_exceptionBoxes[0].text.toStdString();
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+    EXPECT_EQ(ui().cmbCer->Text(), choice);
+
+    m_controls.reset();
+    m_window.reset();
+    QSettings ini(IniPath(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("RNDS/cmbCer")).toString(), choice);
+}
+
+// The submission follows the services server's redirects, five at the most; the document goes
+// along with each.
+TEST_F(EndToEnd, TheSubmissionFollowsAtMostFiveRedirects)
+{
+    struct Case
+    {
+        int redirects;
+        QString box;
+    };
+    const Case cases[] = {
+        {5, Success},
+        {6, Failure + QStringLiteral("\r\nErro: REST request failed: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirects);
+        Rnds().Reset();
+        m_boxes.clear();
+        // /api/fhir/r4/Bundle -> /api/r1 -> ... -> /api/r<redirects>, which answers 201.
+        for (int i = 0; i < c.redirects; ++i) {
+            MockTlsServer::Reply redirect;
+            redirect.status = 307;
+            redirect.reason = "Temporary Redirect";
+            redirect.headers = {{"Location", "/api/r" + QByteArray::number(i + 1)}, {"Content-Length", "0"}};
+            Rnds().Services().SetReply(
+                "POST", i == 0 ? QByteArray("/api/fhir/r4/Bundle") : "/api/r" + QByteArray::number(i), redirect);
+        }
+        Rnds().Services().SetReply("POST", "/api/r" + QByteArray::number(c.redirects),
+                                   MockRnds::JsonReply(201, "Created", "{}"));
+
+        Press();
+
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes[0].text.startsWith(c.box)) << m_boxes[0].text.toStdString();
+        // The first request and the five redirects followed, each with the document.
+        const auto posts = Rnds().Services().Requests();
+        ASSERT_EQ(posts.size(), 6u);
+        for (const auto& post : posts)
+            EXPECT_EQ(QString::fromUtf8(post.body), ExpectedBody());
+        EXPECT_EQ(posts.back().target, "/api/r5");
+    }
 }
 
 } // namespace

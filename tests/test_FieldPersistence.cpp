@@ -21,6 +21,7 @@
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
@@ -102,7 +103,7 @@ protected:
 
     // One run of the program on path: the window is made (restoring), shown, edited by the user
     // and destroyed (saving). Returns what the fields showed when the window opened.
-    Fields Run(const QString& path, const std::function<void(TwMain&)>& edit = {})
+    Fields Run(const QString& path, const std::function<void(TwMain&, const WindowControls&)>& edit = {})
     {
         auto window = std::make_unique<TwMain>(nullptr, path);
         window->show();
@@ -111,7 +112,7 @@ protected:
         for (const QString& key : kKeys)
             shown[key] = TextOf(window->findChild<QWidget*>(key));
         if (edit)
-            edit(*window);
+            edit(*window, WindowControls(*window));
         window.reset();
         return shown;
     }
@@ -130,7 +131,7 @@ TEST_F(FieldPersistence, TheFirstRunSavesAllFourteenKeysInOrderAndTheNextRunRest
     typed[QStringLiteral("cmbLoc")] = QStringLiteral("Déltoide Direito");
     typed[QStringLiteral("edtApl")] = QStringLiteral("20/08/2022");
     typed[QStringLiteral("edtDos")] = QString();
-    const Fields first = Run(IniPath(), [&](TwMain& w) {
+    const Fields first = Run(IniPath(), [&](TwMain& w, const WindowControls&) {
         for (const QString& key : kKeys)
             SetTextOf(w.findChild<QWidget*>(key), typed[key]);
     });
@@ -184,7 +185,7 @@ TEST_F(FieldPersistence, RestoredTextsAreShownUnchangedAndCombosFindTheirRowByTe
                          "edtApl=31/02/2024\r\n"
                          "edtVld=amanh\xc3\xa3\r\n");
     auto window = std::make_unique<TwMain>(nullptr, IniPath());
-    TwMain& w = *window;
+    const WindowControls w(*window);
     const struct
     {
         TSimpleSmartCombo* combo;
@@ -226,7 +227,7 @@ TEST_F(FieldPersistence, RestoredTextsAreShownUnchangedAndCombosFindTheirRowByTe
 
 TEST_F(FieldPersistence, ALotTypedWithBlanksIsSavedWithThemAndComesBackWithout)
 {
-    Run(IniPath(), [](TwMain& w) {
+    Run(IniPath(), [](TwMain&, const WindowControls& w) {
         w.edtLot->setFocus();
         QTest::keyClicks(w.edtLot, QStringLiteral("  L 123  "));
     });
@@ -243,7 +244,7 @@ TEST_F(FieldPersistence, AnUnwritableFolderSavesNothingAndSaysNothing)
     const QString path = blocker + QStringLiteral("/CalmoraRNDS.ini");
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        const Fields shown = Run(path, [](TwMain& w) {
+        const Fields shown = Run(path, [](TwMain&, const WindowControls& w) {
             w.edtCNES->setText(QStringLiteral("1234567"));
             w.cmbVac->SetText(QStringLiteral("HepB - Vacina hepatite B"));
         });
@@ -261,7 +262,7 @@ TEST_F(FieldPersistence, TheFileLiesBesideTheExecutable)
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/test_FieldPersistence.ini");
     QFile::remove(path);
     auto window = std::make_unique<TwMain>();
-    window->edtDos->setText(QStringLiteral("2"));
+    WindowControls(*window).edtDos->setText(QStringLiteral("2"));
     window.reset();
     EXPECT_TRUE(Lines(path).contains(QStringLiteral("edtDos=2")));
     EXPECT_EQ(Run(QString()).at(QStringLiteral("edtDos")), QStringLiteral("2"));

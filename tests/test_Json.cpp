@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -171,10 +172,15 @@ TEST(Json, MemberReadAsText)
         {u"z", true, u""},      {u"e", true, u""},       {u"o", false, u"kept"}, {u"a", false, u"kept"},
         {u"gone", false, u"kept"},
     };
+    const QString replyText = reply->ToString();
     for (const Case& c : cases) {
         SCOPED_TRACE(S(c.name).toStdString());
         QString text = S(u"kept");
         EXPECT_EQ(reply->TryGetValue(S(c.name), text), c.found);
+        EXPECT_EQ(text, S(c.text));
+        // The same read straight from the text.
+        text = S(u"kept");
+        EXPECT_EQ(TryGetJSONMemberText(replyText, S(c.name), text), c.found);
         EXPECT_EQ(text, S(c.text));
     }
     for (const char16_t* notObject : {u"[{\"s\":\"abc\"}]", u"\"s\"", u"7"}) {
@@ -183,6 +189,27 @@ TEST(Json, MemberReadAsText)
         ASSERT_NE(value, nullptr);
         QString text;
         EXPECT_FALSE(value->TryGetValue(S(u"s"), text));
+        EXPECT_FALSE(TryGetJSONMemberText(S(notObject), S(u"s"), text));
+    }
+    // Only the first member of the name counts, only at the top, and only in JSON.
+    const struct
+    {
+        const char16_t* json;
+        bool found;
+        const char16_t* text;
+    } members[] = {
+        {u"{\"s\":\"a\",\"s\":\"b\"}", true, u"a"},
+        {u"{\"s\":{},\"s\":\"b\"}", false, u""},
+        {u"{\"o\":{\"s\":\"inner\"},\"t\":[{\"s\":1}]}", false, u""},
+        {u"{\"o\":{\"s\":\"inner\"},\"s\":\"outer\"}", true, u"outer"},
+        {u"{\"s\":\"a\",}", false, u""},
+        {u"{\"s\":\"a\"} x", false, u""},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(S(m.json).toStdString());
+        QString text;
+        EXPECT_EQ(TryGetJSONMemberText(S(m.json), S(u"s"), text), m.found);
+        EXPECT_EQ(text, S(m.text));
     }
 }
 
@@ -211,14 +238,18 @@ TEST(Json, TextThatIsNoJSONGivesNothing)
     const char16_t* invalid[] = {
         u"",        u"   ",        u"{",          u"{\"a\":}",   u"[1,]",      u"{\"a\":1,}", u"nul",
         u"01",      u"1.",         u".5",         u"+1",         u"NaN",       u"'a'",        u"{a:1}",
-        u"{}x",     u"{} {}",      u"\"a\tb\"",   u"\"\\x\"",    u"\"\\uD800\"", u"<html><body>502</body></html>",
-        u"Infinity", u"[\"a\" \"b\"]",
+        u"{}x",     u"{} {}",      u"\"a\tb\"",   u"\"\\x\"",    u"\"\\u12\"", u"<html><body>502</body></html>",
+        u"Infinity", u"[\"a\" \"b\"]", u"1e400x", u"-", u"[1e]", u"{\"a\" 1}",
     };
     for (const char16_t* text : invalid) {
         SCOPED_TRACE(S(text).toStdString());
         EXPECT_EQ(ParseJSONValue(S(text)), nullptr);
     }
-    EXPECT_EQ(ParseJSONValue(QByteArray("\"\xC3\x28\"")), nullptr) << "bytes that are no UTF-8";
+    // Bytes that are no UTF-8: a broken sequence, a surrogate, an overlong form, beyond U+10FFFF.
+    for (const char* bytes : {"\"\xC3\x28\"", "\"\xED\xA0\x80\"", "\"\xC0\xAF\"", "\"\xF4\x90\x80\x80\"", "\"\xE2\x82\""}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(ParseJSONValue(QByteArray(bytes)), nullptr);
+    }
     EXPECT_EQ(ParseJSONValue(QByteArray("{\"a\":1}\0", 8)), nullptr);
 }
 
@@ -242,3 +273,107 @@ TEST(Json, NumbersMadeInCode)
     ASSERT_NE(TJSONNumber::FromJSONText(S(u"-0.0E+01")), nullptr);
     EXPECT_EQ(TJSONNumber::FromJSONText(S(u"-0.0E+01"))->Value(), S(u"-0.0E+01"));
 }
+
+// Numbers are kept as written, also those no double can hold.
+TEST(Json, NumbersBeyondTheDoubleRangeAreKeptAsWritten)
+{
+    const QString digits400 = QString(400, u'9');
+    const QString cases[] = {
+        S(u"1e400"),
+        S(u"-1E-400"),
+        digits400,
+        u'-' + digits400 + S(u".5e+99999999999999999999"),
+        S(u"123456789012"),
+        S(u"1234567890123"),
+        S(u"0.000000000000000000000000000000000000000000000000000000000000000000000000001"),
+    };
+    for (const QString& number : cases) {
+        SCOPED_TRACE(number.left(40).toStdString());
+        const auto value = ParseJSONValue(number);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->ToString(), number);
+        QString text;
+        EXPECT_TRUE(value->TryGetText(text));
+        EXPECT_EQ(text, number);
+
+        const QString document = S(u"{\"n\":[") + number + S(u",1],\"m\":") + number + u'}';
+        const auto tree = ParseJSONValue(document.toUtf8());
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->ToString(), document);
+        ASSERT_TRUE(tree->TryGetValue(S(u"m"), text));
+        EXPECT_EQ(text, number);
+    }
+}
+
+// An escaped half of a surrogate pair has no character of its own: either half, wherever it
+// stands, reads as U+FFFD, as the writer writes such a half; a whole pair is its character.
+TEST(Json, LoneSurrogatesReadAsTheReplacementCharacter)
+{
+    struct Case
+    {
+        const char* json;
+        QString text;
+    };
+    const QString fffd(QChar::ReplacementCharacter);
+    const Case cases[] = {
+        {R"("\uD800")", fffd},
+        {R"("\uDC00")", fffd},
+        {R"("\uDBFF")", fffd},
+        {R"("\uDFFF")", fffd},
+        {R"("\uD800x")", fffd + u'x'},
+        {R"("x\udc00")", u'x' + fffd},
+        {R"("\uDC00\uD800")", fffd + fffd},
+        {R"("\uD800\uD800")", fffd + fffd},
+        {R"("\uDC00\uDC00")", fffd + fffd},
+        {R"("\uD800\u0041")", fffd + u'A'},
+        {R"("\uD800\n")", fffd + u'\n'},
+        {R"("\uD800\uD800\uDC00")", fffd + S(u"\U00010000")},
+        {R"("\uD800\uDC00")", S(u"\U00010000")},
+        {R"("\uDBFF\uDFFF")", S(u"\U0010FFFF")},
+        {R"("\ud83d\udc89\u00e1")", S(u"\U0001F489\u00e1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        for (const auto& value : {ParseJSONValue(QString::fromUtf8(c.json)), ParseJSONValue(QByteArray(c.json))}) {
+            ASSERT_NE(value, nullptr);
+            QString text;
+            ASSERT_TRUE(value->TryGetText(text));
+            EXPECT_EQ(text, c.text);
+        }
+        // The same in a member's name.
+        const auto object = ParseJSONValue(u'{' + QString::fromUtf8(c.json) + S(u":1}"));
+        ASSERT_NE(object, nullptr);
+        QString text;
+        EXPECT_TRUE(object->TryGetValue(c.text, text));
+    }
+}
+
+// Writing JSON text again without a tree gives what the tree gives, and stops at its bound.
+TEST(Json, FormatJSONTextWritesAsTheTreeDoesWithinItsBound)
+{
+    const char16_t* documents[] = {
+        u"{\"name\":\"A\u00e7\u00e3o\",\"list\":[\"x\",{\"n\":12,\"b\":true},null],\"empty\":[]}",
+        u" [ 1.50 , -0 , 1e400 , \"a\\/b\\\"c\\u0001\\t\" , {} , [[]] , false ] ",
+        u"\"top\"",
+        u"7",
+        u"{\"\":{\"k\":1,\"k\":2}}",
+    };
+    for (const char16_t* document : documents) {
+        SCOPED_TRACE(S(document).toStdString());
+        const auto tree = ParseJSONValue(S(document));
+        ASSERT_NE(tree, nullptr);
+        for (int indentation : {0, 2, 4}) {
+            const QString expected = tree->Format(indentation);
+            EXPECT_EQ(FormatJSONText(S(document), indentation, expected.size()), expected);
+            EXPECT_EQ(FormatJSONText(S(document), indentation, expected.size() - 1), std::nullopt);
+        }
+    }
+    EXPECT_EQ(FormatJSONText(S(u"{\"a\":[1,{}]}"), 2, 100),
+              S(u"{\r\n  \"a\": [\r\n    1,\r\n    {\r\n    }\r\n  ]\r\n}"));
+    for (const char16_t* invalid : {u"", u"[1,]", u"{\"a\":}", u"[1] x", u"\"\\x\""}) {
+        SCOPED_TRACE(S(invalid).toStdString());
+        EXPECT_EQ(FormatJSONText(S(invalid), 4, 1000), std::nullopt);
+    }
+    EXPECT_EQ(FormatJSONText(QString(513, u'[') + QString(513, u']'), 4, 1 << 30), std::nullopt);
+}
+

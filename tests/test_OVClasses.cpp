@@ -1,5 +1,6 @@
 #include <climits>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <type_traits>
 #include <vector>
@@ -8,6 +9,11 @@
 
 #include "Exceptions.h"
 #include "OV.Classes.h"
+
+using testing::Not;
+using testing::StrEq;
+using testing::Throws;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -64,15 +70,9 @@ TEST(OVExceptions, ValidationAndLibraryFailuresAreSeparateFamilies)
     static_assert(std::is_base_of_v<Exception, EOVValidaException>);
     static_assert(!std::is_base_of_v<EOVException, EOVValidaException>);
     static_assert(!std::is_base_of_v<EOVValidaException, EOVException>);
-    try {
-        try {
-            throw EOVValidaException(QStringLiteral("Informe a data"));
-        } catch (const EOVException&) {
-            FAIL() << "a library handler caught a validation failure";
-        }
-    } catch (const EOVValidaException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Informe a data"));
-    }
+    const auto failValidation = [] { throw EOVValidaException(QStringLiteral("Informe a data")); };
+    EXPECT_THAT(failValidation, Not(Throws<EOVException>())) << "a library handler would catch a validation failure";
+    EXPECT_THAT(failValidation, ThrowsMessage<EOVValidaException>(StrEq("Informe a data")));
 }
 
 // ---- TIntList ----
@@ -164,12 +164,8 @@ TEST(TIntList, InsertHonoursItsPosition)
     for (const int bad : {-1, 3}) {
         SCOPED_TRACE(bad);
         TIntList list = intList({1, 2});
-        try {
-            list.Insert(bad, 9);
-            FAIL() << "no error";
-        } catch (const EListError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(bad));
-        }
+        EXPECT_THAT([&] { list.Insert(bad, 9); },
+                    ThrowsMessage<EListError>(StrEq("List index out of bounds (" + std::to_string(bad) + ")")));
         EXPECT_EQ(list.CommaText(), QStringLiteral("1,2"));
     }
 }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "mToolEdit.h"
+
+using testing::StrEq;
+using testing::Throws;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -202,15 +207,7 @@ TEST_F(ValidationTest, BalloonModeAbortsSilentlyAndRestoresTheHint)
     SetCustomHint(target, &ownHint);
     ErrorHint = &balloon;
 
-    bool aborted = false;
-    try {
-        ShowValidationError(true, target, u"Informe o CNES"_qs);
-    } catch (const EOVValidaException&) {
-        ADD_FAILURE() << "raised the validation exception in balloon mode";
-    } catch (const EAbort&) {
-        aborted = true;
-    }
-    EXPECT_TRUE(aborted);
+    EXPECT_THAT([&] { ShowValidationError(true, target, u"Informe o CNES"_qs); }, Throws<EAbort>());
     EXPECT_EQ(balloon.Title(), u"Erro"_qs);
     EXPECT_EQ(balloon.Description(), u"Informe o CNES"_qs);
     EXPECT_TRUE(QToolTip::text().contains(u"Informe o CNES"_qs));
@@ -262,15 +259,8 @@ TEST_F(ValidationTest, ABalloonThatFailsStillRestoresTheHint)
     SetCustomHint(target, &ownHint);
     ErrorHint = &balloon;
 
-    QString raised;
-    try {
-        ShowValidationError(true, target, u"Informe o CNES"_qs);
-    } catch (const EAbort&) {
-        ADD_FAILURE() << "the balloon's failure was swallowed";
-    } catch (const Exception& e) {
-        raised = e.Message();
-    }
-    EXPECT_EQ(raised, u"Sem balão"_qs);
+    EXPECT_THAT([&] { ShowValidationError(true, target, u"Informe o CNES"_qs); },
+                ThrowsMessage<Exception>(StrEq("Sem balão")));
     EXPECT_EQ(target->toolTip(), u"Dica própria"_qs);
     EXPECT_EQ(CustomHintOf(target), &ownHint);
 }

@@ -19,6 +19,7 @@
 #include "Panel.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
@@ -40,18 +41,21 @@ protected:
             SetExceptionBoxFunction([this](const QString&, const QString& text) { m_creationErrors << text; });
         m_window = std::make_unique<TwMain>(nullptr, IniPath());
         SetExceptionBoxFunction(previous);
+        m_controls = std::make_unique<WindowControls>(*m_window);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     }
 
     void TearDown() override
     {
+        m_controls.reset();
         m_window.reset();
         Application.ClearAnswers();
     }
 
     QString IniPath() const { return m_dir.filePath(QStringLiteral("CalmoraRNDS.ini")); }
     TwMain& w() { return *m_window; }
+    const WindowControls& ui() const { return *m_controls; }
 
     // The persisted controls, by the key each is saved under.
     QList<QWidget*> PersistedControls()
@@ -85,6 +89,7 @@ protected:
     QTemporaryDir m_dir;
     QStringList m_creationErrors;
     std::unique_ptr<TwMain> m_window;
+    std::unique_ptr<WindowControls> m_controls;
 };
 
 TEST_F(MainWindow, FirstStartOpensOnTheFirstTabWithEmptyFieldsAndFilledLists)
@@ -93,32 +98,32 @@ TEST_F(MainWindow, FirstStartOpensOnTheFirstTabWithEmptyFieldsAndFilledLists)
     EXPECT_EQ(w().size(), QSize(1184, 811));
     EXPECT_EQ(wMain, &w());
 
-    ASSERT_EQ(w().PageControl1->count(), 3);
-    EXPECT_EQ(w().PageControl1->tabText(0), QStringLiteral("Dados da Aplicação"));
-    EXPECT_EQ(w().PageControl1->tabText(1), QStringLiteral("Dados Enviados"));
-    EXPECT_EQ(w().PageControl1->tabText(2), QStringLiteral("Dados Recebidos"));
-    EXPECT_EQ(w().PageControl1->currentWidget(), w().tabCadastro);
+    ASSERT_EQ(ui().PageControl1->count(), 3);
+    EXPECT_EQ(ui().PageControl1->tabText(0), QStringLiteral("Dados da Aplicação"));
+    EXPECT_EQ(ui().PageControl1->tabText(1), QStringLiteral("Dados Enviados"));
+    EXPECT_EQ(ui().PageControl1->tabText(2), QStringLiteral("Dados Recebidos"));
+    EXPECT_EQ(ui().PageControl1->currentWidget(), ui().tabCadastro);
 
     for (QWidget* control : PersistedControls()) {
         ASSERT_NE(control, nullptr);
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_TRUE(TextOf(control).isEmpty());
     }
-    EXPECT_EQ(w().cmbVac->count(), 95);
-    EXPECT_EQ(w().cmbFab->count(), 33);
-    EXPECT_EQ(w().cmbLoc->count(), 8);
-    EXPECT_EQ(w().cmbVia->count(), 3);
-    EXPECT_EQ(w().cmbVac->Items().Strings(94),
+    EXPECT_EQ(ui().cmbVac->count(), 95);
+    EXPECT_EQ(ui().cmbFab->count(), 33);
+    EXPECT_EQ(ui().cmbLoc->count(), 8);
+    EXPECT_EQ(ui().cmbVia->count(), 3);
+    EXPECT_EQ(ui().cmbVac->Items().Strings(94),
               QStringLiteral("COVID-19 SINOVAC - CORONAVAC - VacinaCOVID-19 SINOVAC - CORONAVAC inativada"));
-    EXPECT_EQ(ObjectAsInt(w().cmbVac->Items(), 94), 98);
+    EXPECT_EQ(ObjectAsInt(ui().cmbVac->Items(), 94), 98);
 
     // This test's executable carries the file version 2022.8.20.0.
-    EXPECT_EQ(w().lblVersion->text(), QStringLiteral("versão 2022.8.20.0"));
-    EXPECT_TRUE(w().memoBody->toPlainText().isEmpty());
-    EXPECT_TRUE(w().memoResp->toPlainText().isEmpty());
-    EXPECT_TRUE(w().btnAplicar->isVisible());
-    EXPECT_EQ(w().btnAplicar->text(), QStringLiteral("Gerar Evidência"));
-    EXPECT_FALSE(w().BitBtn1->isVisible());
+    EXPECT_EQ(ui().lblVersion->text(), QStringLiteral("versão 2022.8.20.0"));
+    EXPECT_TRUE(ui().memoBody->toPlainText().isEmpty());
+    EXPECT_TRUE(ui().memoResp->toPlainText().isEmpty());
+    EXPECT_TRUE(ui().btnAplicar->isVisible());
+    EXPECT_EQ(ui().btnAplicar->text(), QStringLiteral("Gerar Evidência"));
+    EXPECT_FALSE(ui().BitBtn1->isVisible());
     EXPECT_TRUE(m_creationErrors.isEmpty()) << m_creationErrors.join(u'|').toStdString();
 }
 
@@ -129,12 +134,12 @@ TEST_F(MainWindow, PanelsAndButtonsKeepTheirTopAndCentreWhenTheWindowIsResized)
         QWidget* control;
         int top;
     };
-    const Placement placements[] = {{w().Panel2, 32}, {w().Panel3, 200}, {w().Panel4, 288}, {w().btnAplicar, 488}};
+    const Placement placements[] = {{ui().Panel2, 32}, {ui().Panel3, 200}, {ui().Panel4, 288}, {ui().btnAplicar, 488}};
     QList<double> fractions;
     for (const Placement& p : placements)
-        fractions << (p.control->x() + p.control->width() / 2.0) / w().tabCadastro->width();
+        fractions << (p.control->x() + p.control->width() / 2.0) / ui().tabCadastro->width();
     // At the design size the button's right edge lines up with the panels'.
-    EXPECT_NEAR(w().btnAplicar->geometry().right(), w().Panel2->geometry().right(), 1);
+    EXPECT_NEAR(ui().btnAplicar->geometry().right(), ui().Panel2->geometry().right(), 1);
 
     for (const QSize size : {QSize(890, 775), QSize(1500, 900), QSize(1184, 811)}) {
         SCOPED_TRACE(size.width());
@@ -144,12 +149,12 @@ TEST_F(MainWindow, PanelsAndButtonsKeepTheirTopAndCentreWhenTheWindowIsResized)
             SCOPED_TRACE(placements[i].control->objectName().toStdString());
             EXPECT_EQ(placements[i].control->y(), placements[i].top);
             const double centre = placements[i].control->x() + placements[i].control->width() / 2.0;
-            EXPECT_NEAR(centre / w().tabCadastro->width(), fractions[i], 1.0 / w().tabCadastro->width());
+            EXPECT_NEAR(centre / ui().tabCadastro->width(), fractions[i], 1.0 / ui().tabCadastro->width());
         }
         // The header and the version line keep their heights; the tabs fill what is between.
-        EXPECT_EQ(w().Panel1->geometry(), QRect(0, 0, size.width(), 73));
-        EXPECT_EQ(w().lblVersion->geometry(), QRect(0, size.height() - 14, size.width(), 14));
-        EXPECT_EQ(w().PageControl1->geometry(), QRect(0, 73, size.width(), size.height() - 87));
+        EXPECT_EQ(ui().Panel1->geometry(), QRect(0, 0, size.width(), 73));
+        EXPECT_EQ(ui().lblVersion->geometry(), QRect(0, size.height() - 14, size.width(), 14));
+        EXPECT_EQ(ui().PageControl1->geometry(), QRect(0, 73, size.width(), size.height() - 87));
     }
 }
 
@@ -164,10 +169,10 @@ TEST_F(MainWindow, EveryTabIsAThirdOfTheWidthLessThreePixels)
         SCOPED_TRACE(c.width);
         w().resize(c.width, 811);
         QApplication::processEvents();
-        EXPECT_EQ(w().PageControl1->TabWidth(), c.tab);
+        EXPECT_EQ(ui().PageControl1->TabWidth(), c.tab);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(w().PageControl1->tabBar()->tabRect(i).width(), c.tab);
-            EXPECT_EQ(w().PageControl1->tabBar()->tabRect(i).height(), 36);
+            EXPECT_EQ(ui().PageControl1->tabBar()->tabRect(i).width(), c.tab);
+            EXPECT_EQ(ui().PageControl1->tabBar()->tabRect(i).height(), 36);
         }
     }
 }
@@ -188,11 +193,11 @@ TEST_F(MainWindow, CannotBeMadeSmallerThanTheMinimumSize)
 // passes the certificate button by; Shift+Tab walks back the same way.
 TEST_F(MainWindow, TabOrderRunsFromThePageControlThroughTheFieldsToTheAction)
 {
-    QWidget* const order[] = {w().edtCNES, w().edtRespInfo, w().edtCodRNDS, w().cmbCer, w().edtPac,
-                              w().edtUsr,  w().cmbVac,      w().cmbFab,     w().edtDos, w().cmbLoc,
-                              w().cmbVia,  w().edtApl,      w().edtLot,     w().edtVld, w().btnAplicar};
+    QWidget* const order[] = {ui().edtCNES, ui().edtRespInfo, ui().edtCodRNDS, ui().cmbCer, ui().edtPac,
+                              ui().edtUsr,  ui().cmbVac,      ui().cmbFab,     ui().edtDos, ui().cmbLoc,
+                              ui().cmbVia,  ui().edtApl,      ui().edtLot,     ui().edtVld, ui().btnAplicar};
     // The page control is its tab bar as far as the keyboard goes.
-    ASSERT_EQ(QApplication::focusWidget(), w().PageControl1->tabBar());
+    ASSERT_EQ(QApplication::focusWidget(), ui().PageControl1->tabBar());
     for (QWidget* next : order) {
         PressTab();
         EXPECT_TRUE(HasFocus(next)) << "expected " << next->objectName().toStdString() << ", focus on "
@@ -202,7 +207,7 @@ TEST_F(MainWindow, TabOrderRunsFromThePageControlThroughTheFieldsToTheAction)
         PressTab(Qt::ShiftModifier);
         EXPECT_TRUE(HasFocus(order[i])) << "expected " << order[i]->objectName().toStdString();
     }
-    EXPECT_FALSE(HasFocus(w().btnCert));
+    EXPECT_FALSE(HasFocus(ui().btnCert));
 }
 
 TEST_F(MainWindow, EnterBreaksTheLineInTheResponseMemoOnly)
@@ -213,13 +218,13 @@ TEST_F(MainWindow, EnterBreaksTheLineInTheResponseMemoOnly)
         Qt::KeyboardModifiers modifiers;
         QString expected;
     } cases[] = {
-        {w().memoBody, Qt::NoModifier, QStringLiteral("ab")},
-        {w().memoBody, Qt::ControlModifier, QStringLiteral("a\nb")},
-        {w().memoResp, Qt::NoModifier, QStringLiteral("a\nb")},
+        {ui().memoBody, Qt::NoModifier, QStringLiteral("ab")},
+        {ui().memoBody, Qt::ControlModifier, QStringLiteral("a\nb")},
+        {ui().memoResp, Qt::NoModifier, QStringLiteral("a\nb")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.memo->objectName().toStdString());
-        w().PageControl1->setCurrentWidget(c.memo->parentWidget());
+        ui().PageControl1->setCurrentWidget(c.memo->parentWidget());
         c.memo->clear();
         c.memo->setFocus();
         QTest::keyClick(c.memo, Qt::Key_A);
@@ -234,8 +239,8 @@ TEST_F(MainWindow, EnterBreaksTheLineInTheResponseMemoOnly)
 TEST_F(MainWindow, AnEscapingExceptionShowsInTheStandardBox)
 {
     // GIVEN a date edit holding no date
-    w().edtApl->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(w().edtApl, QStringLiteral("abc"));
+    ui().edtApl->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(ui().edtApl, QStringLiteral("abc"));
     Application.SetNextAnswer(IDOK);
     // WHEN the user leaves it
     PressTab();

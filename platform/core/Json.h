@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // The JSON document classes: a tree of values in which every object and array owns what was added to it.
 //
@@ -56,20 +59,27 @@ public:
     explicit TJSONNumber(qint64 value);
     // Raises EConvertError for a value JSON cannot hold (infinity, NaN).
     explicit TJSONNumber(double value);
-    // A number kept exactly as the text wrote it; nullptr when the text is no JSON number.
-    static std::unique_ptr<TJSONNumber> FromJSONText(const QString& text);
+    ~TJSONNumber() override;
+    // A number kept exactly as the text wrote it, whatever its size; nullptr when the text is no
+    // JSON number.
+    static std::unique_ptr<TJSONNumber> FromJSONText(QStringView text);
+    static std::unique_ptr<TJSONNumber> FromJSONText(QLatin1StringView text);
 
-    const QString& Value() const { return m_text; }
+    QString Value() const;
     bool TryGetText(QString& text) const override;
     void WriteTo(QString& out, int Indentation, int depth) const override;
 
 private:
-    struct AsWritten
-    {
-    };
-    TJSONNumber(AsWritten, QString text);
+    explicit TJSONNumber(QLatin1StringView text);
+    QLatin1StringView Text() const;
 
-    QString m_text;
+    // The text as written (ASCII): short ones, most numbers, in place, longer ones on the heap
+    // with their address kept in the same bytes. A document may hold millions of numbers, so a
+    // number is kept as small as it can be: with the table of its class, 24 bytes.
+    static constexpr std::uint32_t kLocalSize = 12;
+    const char* Data() const;
+    char m_bytes[kLocalSize];
+    std::uint32_t m_size = 0;
 };
 
 class TJSONBool : public TJSONValue
@@ -119,6 +129,8 @@ class TJSONPair
 public:
     TJSONPair(QString name, std::unique_ptr<TJSONValue> value);
     TJSONPair(QString name, const QString& text);
+    TJSONPair(TJSONPair&&) noexcept = default;
+    TJSONPair& operator=(TJSONPair&&) noexcept = default;
 
     const QString& Name() const { return m_name; }
     // Never null once the pair is in an object.
@@ -143,10 +155,10 @@ public:
     TJSONObject& AddPair(std::unique_ptr<TJSONPair> pair);
 
     int Count() const { return static_cast<int>(m_members.size()); }
-    // nullptr outside 0 .. Count - 1.
-    TJSONPair* Pairs(int index) const;
+    // nullptr outside 0 .. Count - 1; valid until the next member is added.
+    const TJSONPair* Pairs(int index) const;
     // The first member of that name (names compare exactly), or nullptr.
-    TJSONPair* Get(const QString& name) const;
+    const TJSONPair* Get(const QString& name) const;
     TJSONValue* GetValue(const QString& name) const;
 
     // The JSON value of a text, or nullptr for a text that is no JSON (or nests deeper than 512 levels).
@@ -155,7 +167,8 @@ public:
     void WriteTo(QString& out, int Indentation, int depth) const override;
 
 private:
-    std::vector<std::unique_ptr<TJSONPair>> m_members;
+    // The members in place: a pair of its own on the heap would double what a member costs.
+    std::vector<TJSONPair> m_members;
 };
 
 class TJSONArray : public TJSONValue
@@ -184,3 +197,12 @@ private:
 std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text);
 // The same for UTF-8 bytes; bytes that are no UTF-8 give nullptr.
 std::unique_ptr<TJSONValue> ParseJSONValue(const QByteArray& utf8);
+
+// The member Name of the JSON object Text read as text, as TryGetValue reads it from the parsed
+// value, but straight from the text, without a tree: the first member of that name counts.
+bool TryGetJSONMemberText(const QString& Text, const QString& Name, QString& Value);
+
+// JSON text written again as Format(Indentation) writes its value, straight from the text,
+// without a tree. Nothing when the text is no JSON, or when the written text would be longer
+// than MaxLength characters: it stops there, so no more than that is ever built.
+std::optional<QString> FormatJSONText(const QString& text, int Indentation, qsizetype MaxLength);

@@ -218,7 +218,16 @@ int MockTlsServer::SucceededHandshakes() const
 
 void MockTlsServer::Reset()
 {
+    // A connection of the last test that is still closing would otherwise record its handshake
+    // or request after the records are cleared, as if the next test had made it.
     DropConnections();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(m_mutex);
+        connections.swap(m_connections);
+    }
+    for (std::thread& t : connections)
+        t.join();
     std::lock_guard lock(m_mutex);
     m_requests.clear();
     m_handshakes.clear();
@@ -229,6 +238,7 @@ void MockTlsServer::Reset()
 
 void MockTlsServer::DropConnections()
 {
+    ++m_drops;
     std::lock_guard lock(m_mutex);
     for (int fd : m_openSockets)
         shutdown(fd, SHUT_RDWR);
@@ -259,6 +269,7 @@ void MockTlsServer::acceptLoop()
 
 void MockTlsServer::serve(int fd, int connection)
 {
+    const int drops = m_drops;
     SSL_CTX* context = (m_untrusted && m_untrustedContext) ? m_untrustedContext.get() : m_context.get();
     std::unique_ptr<SSL, net::CDeleter<SSL_free>> ssl(SSL_new(context));
     SSL_set_fd(ssl.get(), fd);
@@ -314,7 +325,7 @@ void MockTlsServer::serve(int fd, int connection)
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
         }
-        if (!answer(ssl.get(), request))
+        if (!answer(ssl.get(), request, drops))
             break;
     }
     if (handshake.succeeded)
@@ -325,7 +336,7 @@ void MockTlsServer::serve(int fd, int connection)
     close(fd);
 }
 
-bool MockTlsServer::answer(SSL* ssl, const Request& request)
+bool MockTlsServer::answer(SSL* ssl, const Request& request, int drops)
 {
     Reply reply;
     {
@@ -343,9 +354,11 @@ bool MockTlsServer::answer(SSL* ssl, const Request& request)
         }
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMs);
-    while (!m_stopping && std::chrono::steady_clock::now() < until)
+    // A dropped connection stops waiting: its socket is shut already.
+    const auto dropped = [&] { return m_stopping || m_drops != drops; };
+    while (!dropped() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (reply.hangUp || m_stopping)
+    if (reply.hangUp || dropped())
         return false;
 
     const QByteArray body = reply.gzip ? GzipCompress(reply.body) : reply.body;

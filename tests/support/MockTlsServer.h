@@ -113,7 +113,8 @@ public:
 private:
     void acceptLoop();
     void serve(int fd, int connection);
-    bool answer(SSL* ssl, const Request& request);
+    // drops: the count of DropConnections when the connection began.
+    bool answer(SSL* ssl, const Request& request, int drops);
 
     Options m_options;
     std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>> m_context;
@@ -123,6 +124,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_untrusted{false};
+    std::atomic<int> m_drops{0};
     std::atomic<HandshakeFault> m_fault{HandshakeFault::None};
     std::thread m_acceptThread;
 

@@ -26,6 +26,7 @@
 #include "MockTlsServer.h"
 #include "OV.Procs.VCL.h"
 #include "TestCertificates.h"
+#include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
 
@@ -41,8 +42,9 @@ MockTlsServer::Reply jsonReply(int status, const QByteArray& reason, const QByte
     return reply;
 }
 
-void fill(TwMain& w)
+void fill(TwMain& window)
 {
+    const WindowControls w(window);
     w.cmbCer->SetText(qEnvironmentVariable("CERT_TEXT"));
     w.edtCNES->setText(QStringLiteral("7654321"));
     w.edtRespInfo->setText(QStringLiteral("12345678909"));
@@ -89,7 +91,7 @@ int serve()
     fields.Dose = QStringLiteral("1");
     fields.ApplicationDate = 44778;
     fields.ValidityDate = 45291;
-    const QString bodyFile = pki.Folder() + QStringLiteral("/body.json");
+    const QString bodyFile = pki.Home() + QStringLiteral("/body.json");
     QFile body(bodyFile);
     body.open(QIODevice::WriteOnly);
     body.write(BuildImmunizationBody(fields).toUtf8());
@@ -118,8 +120,8 @@ int actions(int argc, char** argv, int count)
     std::vector<double> times;
     {
         TwMain window(nullptr, folder.filePath(QStringLiteral("CalmoraRNDS.ini")));
-        window.Servers = {qEnvironmentVariable("AUTH_URL"), qEnvironmentVariable("SERVICES_URL"),
-                          qEnvironmentVariable("CA_FILE")};
+        window.SetServers({qEnvironmentVariable("AUTH_URL"), qEnvironmentVariable("SERVICES_URL"),
+                           qEnvironmentVariable("CA_FILE")});
         window.show();
         fill(window);
         for (int i = 0; i < count; ++i) {
