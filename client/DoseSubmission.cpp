@@ -130,14 +130,11 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
         m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição\r\nErro: ") + message);
     };
     try {
-        m_view.SetWaitCursor(true);
-        try {
+        {
+            m_view.SetWaitCursor(true);
+            const auto restoreCursor = qScopeGuard([this] { m_view.SetWaitCursor(false); });
             rrAplic.Execute();
-        } catch (...) {
-            m_view.SetWaitCursor(false);
-            throw;
         }
-        m_view.SetWaitCursor(false);
         m_view.ShowResponse(ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
         if (reAplic.StatusCode() / 100 == 2)
             m_view.ShowInfoBox(QStringLiteral("A requisição foi processada corretamente"));
