@@ -39,6 +39,14 @@ TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo&
     return store.Items().Items(index);
 }
 
+TclCertificate* CertificateOfChoice(TclCertificateStore& store, TSimpleSmartCombo& combo)
+{
+    const int index = combo.Items().IndexOf(combo.Text());
+    if (index < 0 || index >= store.Items().Count())
+        return nullptr;
+    return store.Items().Items(index);
+}
+
 void UseDatabasePasswordDialog()
 {
     net::SetDatabasePasswordFunction([](const net::DatabasePasswordRequest& request) {
