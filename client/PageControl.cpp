@@ -6,6 +6,8 @@ namespace {
 
 class FixedSizeTabBar : public QTabBar
 {
+    Q_OBJECT
+
 public:
     explicit FixedSizeTabBar(QWidget* parent) : QTabBar(parent)
     {
@@ -52,3 +54,5 @@ void TPageControl::SetTabHeight(int height)
     auto* bar = static_cast<FixedSizeTabBar*>(tabBar());
     bar->setTabSize(QSize(bar->tabSize().width(), qMax(0, height)));
 }
+
+#include "PageControl.moc"

@@ -21,6 +21,8 @@ namespace {
 // Runs a job once, right after the window has been painted for the first time.
 class AfterFirstFrame : public QObject
 {
+    Q_OBJECT
+
 public:
     AfterFirstFrame(QWindow* window, std::function<void()> job) : m_job(std::move(job))
     {
@@ -72,3 +74,5 @@ int main(int argc, char* argv[])
     curl_global_cleanup();
     return 0;
 }
+
+#include "main.moc"

@@ -202,6 +202,11 @@ void TwMain::SetWaitCursor(bool waiting)
     Screen.SetCursor(waiting ? crHourGlass : crDefault);
 }
 
+TclCertificate* TwMain::CertificateToHandOver()
+{
+    return CertificateOfChoice(*clStore, *cmbCer);
+}
+
 void TwMain::GetCertificate(TclHttp* sender, TclCertificate*& certificate, TclCertificateList& extraCerts,
                             bool& handled)
 {

@@ -89,6 +89,7 @@ private:
     void ShowInfoBox(const QString& text) override;
     void ShowErrorBox(const QString& text) override;
     void SetWaitCursor(bool waiting) override;
+    TclCertificate* CertificateToHandOver() override;
     void GetCertificate(TclHttp* sender, TclCertificate*& certificate, TclCertificateList& extraCerts,
                         bool& handled) override;
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "ComboBoxStrings.h"
+#include "CustomComboBox.h"
 #include "Exceptions.h"
 #include "FileVersion.h"
 #include "FormatSettings.h"
@@ -21,11 +22,10 @@
 #include "OV.Procs.h"
 #include "SystemMetrics.h"
 #include "mOVTaskBarUtils.h"
-#include "mToolEdit.h"
 
 std::unique_ptr<TSystemMetric> SystemMetric;
 std::unique_ptr<TStrings> TempFonts;
-TCustomHint* ErrorHint = nullptr;
+QPointer<TCustomHint> ErrorHint;
 
 namespace {
 
@@ -50,16 +50,6 @@ void showTaskbarBox(int state, const QString& caption, int flags, const QString&
     const ClearTaskbar clear;
     Application.BringToFront();
     ShowMessageBox(msg, caption, flags, extra);
-}
-
-// The combo's own ItemIndex setter: the type-ahead combo also empties its text for -1. A plain
-// combo changes nothing when asked for -1 with no row selected, where Qt would clear the text.
-void setItemIndex(QComboBox* combo, int index)
-{
-    if (auto* smart = dynamic_cast<TSimpleSmartCombo*>(combo))
-        smart->SetItemIndex(index);
-    else if (index >= 0 || combo->currentIndex() != index)
-        combo->setCurrentIndex(index);
 }
 
 } // namespace
@@ -226,7 +216,7 @@ void ShowValidationError(bool Condition, QWidget* Control, const QString& Msg)
     struct RestoreHint
     {
         QWidget* control;
-        TCustomHint* customHint;
+        QPointer<TCustomHint> customHint;
         QString hint;
         ~RestoreHint()
         {
@@ -250,7 +240,7 @@ void RequireComboText(QComboBox* Combo, const QString& Msg)
     ShowValidationError(TrimChar(Combo ? Combo->currentText() : QString(), u' ').isEmpty(), Combo, Msg);
 }
 
-TDateTime RequireDate(TOVDateEdit* Edit, bool EmptyAllowed)
+TDateTime RequireDate(QLineEdit* Edit, bool EmptyAllowed)
 {
     const QString text = Edit ? Edit->text() : QString();
     if (EmptyAllowed && text.isEmpty())
@@ -313,7 +303,7 @@ int ComboIntValue(QComboBox* Combo, int Default)
     if (Combo->currentText() != rowText) {
         index = items.IndexOf(Combo->currentText());
         if (index >= 0)
-            setItemIndex(Combo, index);
+            SetComboItemIndex(Combo, index);
     }
     if (index >= 0 && index < items.Count())
         return ObjectAsInt(items, index);
@@ -327,7 +317,7 @@ int SelectComboText(QComboBox* Combo, const QString& Text)
     if (Combo->isEditable())
         Combo->setEditText(Text);
     const int index = TComboBoxStrings(Combo).IndexOf(Text);
-    setItemIndex(Combo, index);
+    SetComboItemIndex(Combo, index);
     return index;
 }
 

@@ -1,9 +1,11 @@
 #include "mToolEdit.h"
 
 #include <cmath>
+#include <exception>
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 
 #include "DateUtils.h"
 #include "ExceptionGuard.h"
@@ -162,14 +164,40 @@ void TOVDateEdit::DoBtnClick(QObject* /*Sender*/)
 
 void TOVDateEdit::focusInEvent(QFocusEvent* Event)
 {
-    TOVCustomComboEdit::focusInEvent(Event);
-    if (IsUserFocusChange(Event->reason()) && AutoSelect() && SelStart() == 0)
-        selectAll();
+    GuardedCall([&] {
+        const int caret = cursorPosition();
+        const bool hadSelection = hasSelectedText();
+        TOVCustomComboEdit::focusInEvent(Event);
+        if (!IsUserFocusChange(Event->reason()))
+            return;
+        // Qt selects the whole text of an edit entered by Tab; here only a caret at the start does.
+        if (!hadSelection && hasSelectedText())
+            setCursorPosition(caret);
+        if (AutoSelect() && SelStart() == 0)
+            selectAll();
+    });
 }
 
 void TOVDateEdit::focusOutEvent(QFocusEvent* Event)
 {
-    if (IsUserFocusChange(Event->reason()))
-        GuardedCall([this] { CheckText(this); });
-    TOVCustomComboEdit::focusOutEvent(Event);
+    bool checked = true;
+    if (IsUserFocusChange(Event->reason())) {
+        try {
+            CheckText(this);
+        } catch (...) {
+            checked = false;
+            HandleException(std::current_exception());
+        }
+    }
+    GuardedCall([&] {
+        if (checked) {
+            TOVCustomComboEdit::focusOutEvent(Event);
+            return;
+        }
+        // A failed check is no exit: the edit lets the focus go, but editingFinished stays silent.
+        // The selection goes first, so that blocking the signals hides nothing else.
+        deselect();
+        const QSignalBlocker silent(this);
+        TOVCustomComboEdit::focusOutEvent(Event);
+    });
 }

@@ -256,6 +256,11 @@ void TPickDateFrm::TodayClick()
 
 void TPickDateFrm::paintEvent(QPaintEvent* /*Event*/)
 {
+    GuardedCall([this] { Paint(); });
+}
+
+void TPickDateFrm::Paint()
+{
     QPainter canvas(this);
     const QPalette& pal = palette();
     const QPen pen(Qt::black, 1);
@@ -363,10 +368,12 @@ void TPickDateFrm::keyPressEvent(QKeyEvent* Event)
 
 void TPickDateFrm::hideEvent(QHideEvent* Event)
 {
-    QWidget::hideEvent(Event);
-    if (QWidget::mouseGrabber() == this)
-        releaseMouse();
-    // However the popup went (Qt closes popups itself when another window takes over), an opening
-    // ends here and its handler with it.
-    fOnCloseUp = nullptr;
+    GuardedCall([&] {
+        QWidget::hideEvent(Event);
+        if (QWidget::mouseGrabber() == this)
+            releaseMouse();
+        // However the popup went (Qt closes popups itself when another window takes over), an
+        // opening ends here and its handler with it.
+        fOnCloseUp = nullptr;
+    });
 }

@@ -1,5 +1,7 @@
 #include "mToolEdit.h"
 
+#include <memory>
+
 #include <QCursor>
 #include <QIcon>
 #include <QImage>
@@ -19,7 +21,8 @@ static void registerBitmaps()
 
 namespace {
 
-TPickDateFrm* PickDateForm = nullptr;
+// The one calendar of the process, made on first use.
+std::unique_ptr<TPickDateFrm> PickDateForm;
 
 } // namespace
 
@@ -41,20 +44,16 @@ QColor ColorToQColor(TColor Color, const QPalette& Palette)
 void mToolEditInitialize()
 {
     registerBitmaps();
-    PickDateForm = nullptr;
+    PickDateForm.reset();
 }
 
-void mToolEditFinalize()
-{
-    delete PickDateForm;
-    PickDateForm = nullptr;
-}
+void mToolEditFinalize() { PickDateForm.reset(); }
 
 TPickDateFrm* GetPickDateForm()
 {
     if (!PickDateForm)
-        PickDateForm = new TPickDateFrm(nullptr);
-    return PickDateForm;
+        PickDateForm = std::make_unique<TPickDateFrm>(nullptr);
+    return PickDateForm.get();
 }
 
 TBtnEdit::TBtnEdit(QWidget* Parent) : QToolButton(Parent)

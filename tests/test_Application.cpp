@@ -108,6 +108,8 @@ namespace {
 // An edit whose exit check opens a box, like a date edit left holding text that is no date.
 class CheckedEdit : public QLineEdit
 {
+    Q_OBJECT
+
 public:
     using QLineEdit::QLineEdit;
 
@@ -153,3 +155,5 @@ TEST(ApplicationMessageBox, ABoxOpenedByAPressKeepsThatPressFromItsTarget)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
 }
+
+#include "test_Application.moc"

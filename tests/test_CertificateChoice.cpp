@@ -124,6 +124,12 @@ TEST_F(CertificateChoiceTest, TheHandOverTakesTheFirstRowEqualIgnoringCase)
         m_combo.SetItemIndex(-1);
         m_combo.SetText(c.text);
 
+        // Looked at ahead of the request, the choice gives the same certificate and stays as typed.
+        TclCertificate* ahead = CertificateOfChoice(m_store, m_combo);
+        EXPECT_EQ(ahead, c.expectedRow < 0 ? nullptr : m_store.Items().Items(c.expectedRow));
+        EXPECT_EQ(m_combo.ItemIndex(), -1);
+        EXPECT_EQ(m_combo.Text(), c.text);
+
         TclCertificate* chosen = ChosenCertificate(m_store, m_combo);
 
         if (c.expectedRow < 0) {

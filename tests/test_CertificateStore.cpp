@@ -2,6 +2,7 @@
 #include <deque>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -401,6 +402,44 @@ TEST_F(PasswordProtectedStoreTest, TheDatabaseIsLockedAgainOnceTheKeyIsRead)
     EXPECT_EQ(m_questions.size(), 2u);
 }
 
+// Unlocked ahead of a request, the database gives its keys without a question until the login
+// goes, and a certificate without a key there asks nothing either. The login outlives the store
+// being reopened meanwhile (the window's reload button works during a request).
+TEST_F(PasswordProtectedStoreTest, UnlockedAheadTheKeyIsReadWithoutAQuestionUntilTheLoginGoes)
+{
+    auto store = std::make_unique<TclCertificateStore>();
+    store->Open(QStringLiteral("MY"));
+    const TclCertificate* clinic = findByDer(*store, TestCertificates::Instance().Clinic().der);
+    const TclCertificate* expired = findByDer(*store, TestCertificates::Instance().Expired().der);
+    ASSERT_NE(clinic, nullptr);
+    ASSERT_NE(expired, nullptr);
+
+    m_answers = {QByteArray("errada"), DatabasePassword()};
+    std::unique_ptr<net::DatabaseLogin> login = clinic->UnlockDatabase();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(m_questions.size(), 2u);
+
+    m_answers = {DatabasePassword()};
+    EXPECT_EQ(clinic->UnlockDatabase(), nullptr) << "unlocked twice";
+    const net::EvpPkeyPtr key = clinic->ExportPrivateKey();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(X509_check_private_key(clinic->ToX509().get(), key.get()), 1);
+    EXPECT_THROW(expired->ExportPrivateKey(), EclCertificateError);
+    EXPECT_EQ(m_questions.size(), 2u) << "asked while unlocked";
+    EXPECT_TRUE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr))) << "locked too soon";
+
+    login.reset();
+    EXPECT_FALSE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr)))
+        << "the key is still open to anyone";
+
+    m_answers = {DatabasePassword()};
+    login = clinic->UnlockDatabase();
+    ASSERT_NE(login, nullptr);
+    store.reset();
+    login.reset();
+    EXPECT_EQ(m_questions.size(), 3u);
+}
+
 TEST_F(CertificateStoreTest, ADatabaseWithoutPasswordIsNeverAskedForOne)
 {
     int questions = 0;
@@ -412,6 +451,7 @@ TEST_F(CertificateStoreTest, ADatabaseWithoutPasswordIsNeverAskedForOne)
     store.Open(QStringLiteral("MY"));
     const TclCertificate* clinic = findByDer(store, TestCertificates::Instance().Clinic().der);
     ASSERT_NE(clinic, nullptr);
+    EXPECT_EQ(clinic->UnlockDatabase(), nullptr);
     EXPECT_TRUE(clinic->ExportPrivateKey());
     net::SetDatabasePasswordFunction(std::move(previous));
     EXPECT_EQ(questions, 0);

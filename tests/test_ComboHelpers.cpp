@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "ComboBoxStrings.h"
+#include "CustomComboBox.h"
 #include "Exceptions.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
@@ -144,6 +145,39 @@ TEST(SelectComboText, TypeAheadComboClearsItsTextForNoRow)
     EXPECT_EQ(ComboIntValue(&smart, 0), 10);
 }
 
+// Any combo with its own row selection is served through it, not only the type-ahead one.
+class RecordingCombo : public TCustomComboBox
+{
+    Q_OBJECT
+
+public:
+    using TCustomComboBox::TCustomComboBox;
+
+    void SetItemIndex(int Value) override
+    {
+        asked << Value;
+        TCustomComboBox::SetItemIndex(Value);
+    }
+
+    QList<int> asked;
+};
+
+TEST(SelectComboText, ACombosOwnRowSelectionIsUsed)
+{
+    RecordingCombo combo;
+    combo.setEditable(true);
+    TComboBoxStrings rows(&combo);
+    rows.AddObject(u"BCG"_qs, 10);
+    rows.AddObject(u"Hepatite B"_qs, 20);
+
+    EXPECT_EQ(SelectComboText(&combo, u"hepatite b"_qs), 1);
+    EXPECT_EQ(SelectComboText(&combo, u"Gripe"_qs), -1);
+    combo.setEditText(u"bcg"_qs);
+    EXPECT_EQ(ComboIntValue(&combo, -5), 10);
+
+    EXPECT_EQ(combo.asked, (QList<int>{1, -1, 0}));
+}
+
 TEST(Rectangles, MoveInflateOffset)
 {
     constexpr int Max = std::numeric_limits<int>::max();
@@ -226,3 +260,5 @@ TEST(Rectangles, PointStrictlyInside)
 }
 
 } // namespace
+
+#include "test_ComboHelpers.moc"

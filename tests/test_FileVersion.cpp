@@ -83,6 +83,8 @@ TEST(FileVersion, FilesWithoutTheNoteHaveNoVersion)
 // A file whose reads are counted, and refused past a budget so that a scan gone wild ends at once.
 class CountingDevice : public QBuffer
 {
+    Q_OBJECT
+
 public:
     CountingDevice(const QByteArray& bytes, int budget) : m_budget(budget) { setData(bytes); }
     int Reads() const { return m_reads; }
@@ -185,3 +187,5 @@ TEST(FileVersion, ACraftedFileIsReadWithBoundedWork)
 }
 
 } // namespace
+
+#include "test_FileVersion.moc"

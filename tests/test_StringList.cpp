@@ -80,6 +80,17 @@ TEST(TStringList, DuplicatesRuleOfASortedList)
     EXPECT_EQ(plain.Add(QStringLiteral("a")), 1);
 }
 
+// A line the list refuses ends the whole text, and the list is not left in its batch of updates.
+TEST(TStringList, ARefusedLineEndsSetTextAndItsUpdate)
+{
+    TStringList list = sortedOf({}, TDuplicates::dupError);
+
+    EXPECT_THROW(list.SetText(u"b\r\na\r\nb"_qs), EStringListError);
+
+    EXPECT_EQ(textsOf(list), u"a,b"_qs);
+    EXPECT_FALSE(list.Updating());
+}
+
 TEST(TStringList, CaseSensitivityDecidesLookUps)
 {
     TStringList list;

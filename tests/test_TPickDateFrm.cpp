@@ -330,6 +330,18 @@ TEST_F(PickDateTest, AFailingHandlerKeepsThePopupOpenAndReachesTheExceptionBox)
     EXPECT_TRUE(popup->OnCloseUp());
 }
 
+TEST_F(PickDateTest, AFailureWhilePaintingReachesTheExceptionBox)
+{
+    QStringList shown;
+    SetExceptionBoxFunction([&](const QString&, const QString& message) { shown << message; });
+    open(QStringLiteral("20/08/2022"));
+    Clock::SetNowFunction([]() -> TDateTime { throw EOVException(QStringLiteral("Relógio indisponível")); });
+
+    popup->grab();
+
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Relógio indisponível.")});
+}
+
 TEST_F(PickDateTest, AnEditDestroyedWhileThePopupIsUpIsNotWrittenTo)
 {
     open(QStringLiteral("20/08/2022"));

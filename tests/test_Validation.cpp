@@ -217,14 +217,42 @@ TEST_F(ValidationTest, BalloonModeAbortsSilentlyAndRestoresTheHint)
     EXPECT_EQ(QApplication::focusWidget(), target);
 }
 
-// A balloon that cannot be shown (its own failure, say no memory for it) must not leave the
-// control wearing the error's hint for good.
+// A balloon destroyed while controls or the validation still name it is no balloon any more:
+// nothing is shown in it, and the check raises as it does without one.
+TEST_F(ValidationTest, ADestroyedBalloonIsNoneAnyMore)
+{
+    auto* ownHint = new TCustomHint;
+    auto* balloon = new TCustomHint;
+    SetCustomHint(target, ownHint);
+    ErrorHint = balloon;
+    delete ownHint;
+    delete balloon;
+
+    EXPECT_EQ(CustomHintOf(target), nullptr);
+    QString raised;
+    try {
+        ShowValidationError(true, target, u"Informe o CNES"_qs);
+    } catch (const EOVValidaException& e) {
+        raised = e.Message();
+    } catch (const Exception&) {
+        ADD_FAILURE() << "the balloon mode was taken";
+    }
+    EXPECT_EQ(raised, u"Informe o CNES"_qs);
+    EXPECT_EQ(CustomHintOf(target), nullptr);
+}
+
+// A balloon that cannot be shown (its own failure, say no memory for it).
+class FailingHint : public TCustomHint
+{
+    Q_OBJECT
+
+public:
+    void ShowHint(QWidget*) override { throw Exception(u"Sem balão"_qs); }
+};
+
+// A balloon that fails must not leave the control wearing the error's hint for good.
 TEST_F(ValidationTest, ABalloonThatFailsStillRestoresTheHint)
 {
-    struct FailingHint : TCustomHint
-    {
-        void ShowHint(QWidget*) override { throw Exception(u"Sem balão"_qs); }
-    };
     FailingHint balloon;
     TCustomHint ownHint;
     target->setToolTip(u"Dica própria"_qs);
@@ -238,3 +266,5 @@ TEST_F(ValidationTest, ABalloonThatFailsStillRestoresTheHint)
 }
 
 } // namespace
+
+#include "test_Validation.moc"

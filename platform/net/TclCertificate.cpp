@@ -1,7 +1,6 @@
 #include "TclCertificate.h"
 
 #include <array>
-#include <optional>
 
 #include <openssl/crypto.h>
 
@@ -87,13 +86,13 @@ net::EvpPkeyPtr TclCertificate::ExportPrivateKey() const
     };
 
     // Declared before the key, so that the key goes before the database is locked again.
-    std::optional<net::DatabaseLogin> login;
+    std::unique_ptr<net::DatabaseLogin> login;
     net::NssPrivateKeyPtr key(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
     // A database with a password hides its keys until it is unlocked.
-    PK11SlotInfo* slot = m_certificate->slot;
-    if (!key && slot && PK11_NeedLogin(slot)) {
-        login.emplace(slot, m_databasePath, name);
-        key.reset(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
+    if (!key) {
+        login = UnlockDatabase();
+        if (login)
+            key.reset(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
     }
     if (!key)
         throw failure("is not in the certificate store");
@@ -128,4 +127,13 @@ net::EvpPkeyPtr TclCertificate::ExportPrivateKey() const
     if (!pkey)
         throw failure("cannot be read");
     return pkey;
+}
+
+std::unique_ptr<net::DatabaseLogin> TclCertificate::UnlockDatabase() const
+{
+    PK11SlotInfo* slot = m_certificate->slot;
+    if (!slot || PK11_NeedLogin(slot) != PR_TRUE || PK11_IsLoggedIn(slot, nullptr) == PR_TRUE)
+        return nullptr;
+    const QString name = m_friendlyName.isEmpty() ? m_issuedTo : m_friendlyName;
+    return std::make_unique<net::DatabaseLogin>(slot, m_databasePath, name);
 }

@@ -195,6 +195,12 @@ void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, R
 
 void MockTlsServer::PresentUntrustedCertificate(bool untrusted) { m_untrusted = untrusted; }
 
+int MockTlsServer::Connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_connections.size());
+}
+
 std::vector<MockTlsServer::Request> MockTlsServer::Requests() const
 {
     std::lock_guard lock(m_mutex);

@@ -102,6 +102,8 @@ public:
     // Applies to new connections until Reset.
     void SetHandshakeFault(HandshakeFault fault) { m_fault = fault; }
 
+    // The connections accepted since the last Reset, whatever became of them.
+    int Connections() const;
     std::vector<Request> Requests() const;
     std::vector<Handshake> Handshakes() const;
     int SucceededHandshakes() const;
