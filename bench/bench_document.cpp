@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "Clock.h"
-#include "DateUtils.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
 #include "DoseSubmission.h"
 #include "ImmunizationDocument.h"
-#include "Json.h"
+#include "core/Json.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QString>
 
 #include "DoseSubmission.h"
-#include "Json.h"
+#include "core/Json.h"
 
 namespace {
 

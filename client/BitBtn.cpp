@@ -4,7 +4,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
 

@@ -2,10 +2,10 @@
 
 #include <QScopeGuard>
 
-#include "DatabaseLogin.h"
-#include "DatabasePasswordDialog.h"
+#include "net/DatabaseLogin.h"
+#include "gui/DatabasePasswordDialog.h"
 #include "OV.Procs.VCL.h"
-#include "TclCertificateStore.h"
+#include "net/TclCertificateStore.h"
 #include "mToolEdit.h"
 
 QString CertificateDisplayText(const TclCertificate& certificate)

@@ -1,7 +1,7 @@
 #include "CodeLists.h"
 
 #include "OV.Procs.h"
-#include "Strings.h"
+#include "core/Strings.h"
 
 namespace {
 

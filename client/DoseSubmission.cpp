@@ -5,12 +5,12 @@
 
 #include <QScopeGuard>
 
-#include "DatabaseLogin.h"
+#include "net/DatabaseLogin.h"
 #include "DoseSubmissionView.h"
-#include "Exceptions.h"
-#include "Json.h"
+#include "core/Exceptions.h"
+#include "core/Json.h"
 #include "OV.Procs.h"
-#include "TclCertificate.h"
+#include "net/TclCertificate.h"
 
 namespace {
 

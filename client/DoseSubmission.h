@@ -6,9 +6,9 @@
 #include <QStringList>
 
 #include "ImmunizationDocument.h"
-#include "RESTClient.h"
+#include "net/RESTClient.h"
 #include "RndsServers.h"
-#include "TclHttp.h"
+#include "net/TclHttp.h"
 
 class TDoseSubmissionView;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Clock.h"
-#include "DateUtils.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
 #include "OV.JSONUtils.h"
 
 namespace {

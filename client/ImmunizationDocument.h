@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "Clock.h"
-#include "DateTime.h"
-#include "Json.h"
+#include "core/Clock.h"
+#include "core/DateTime.h"
+#include "core/Json.h"
 #include "OV.Procs.h"
 
 // The immunization record sent to the national network: a FHIR R4 document Bundle holding a

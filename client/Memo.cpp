@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVariant>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Application.h"
+#include "gui/Application.h"
 #include "CertificateChoice.h"
-#include "Clock.h"
+#include "core/Clock.h"
 #include "CodeLists.h"
 #include "DoseSubmission.h"
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 #include "ImmunizationDocument.h"
 #include "Memo.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
 #include "PageControl.h"
-#include "TclCertificateStore.h"
+#include "net/TclCertificateStore.h"
 #include "mToolEdit.h"
 
 TwMain* wMain = nullptr;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "Clock.h"
+#include "core/Clock.h"
 #include "DoseSubmissionView.h"
 #include "RndsServers.h"
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "BitBtn.h"
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 #include "Memo.h"
 #include "PageControl.h"
 #include "Panel.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "DateConvert.h"
+#include "core/DateConvert.h"
 #include "OV.Procs.h"
 
 namespace {

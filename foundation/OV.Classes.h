@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "Exceptions.h"
-#include "List.h"
-#include "Strings.h"
+#include "core/Exceptions.h"
+#include "core/List.h"
+#include "core/Strings.h"
 
 // The library's general failure. Nothing in the program raises it; callers of the library may.
 class EOVException : public Exception

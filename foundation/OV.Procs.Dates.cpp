@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "Clock.h"
-#include "DateConvert.h"
-#include "DateUtils.h"
+#include "core/Clock.h"
+#include "core/DateConvert.h"
+#include "core/DateUtils.h"
 #include "OV.Classes.h"
 
 namespace {

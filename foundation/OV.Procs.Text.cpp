@@ -4,9 +4,9 @@
 #include <iterator>
 #include <variant>
 
-#include "Collation.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
+#include "core/Collation.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "ComboBoxStrings.h"
-#include "CustomComboBox.h"
-#include "Exceptions.h"
-#include "FileVersion.h"
-#include "FormatSettings.h"
-#include "IniFile.h"
+#include "gui/ComboBoxStrings.h"
+#include "gui/CustomComboBox.h"
+#include "core/Exceptions.h"
+#include "core/FileVersion.h"
+#include "core/FormatSettings.h"
+#include "core/IniFile.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
-#include "SystemMetrics.h"
+#include "gui/SystemMetrics.h"
 #include "mOVTaskBarUtils.h"
 
 std::unique_ptr<TSystemMetric> SystemMetric;

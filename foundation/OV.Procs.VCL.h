@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QString>
 
-#include "Application.h"
-#include "CustomHint.h"
-#include "DateTime.h"
-#include "Strings.h"
-#include "Types.h"
+#include "gui/Application.h"
+#include "gui/CustomHint.h"
+#include "core/DateTime.h"
+#include "core/Strings.h"
+#include "gui/Types.h"
 
 class QComboBox;
 class QLineEdit;

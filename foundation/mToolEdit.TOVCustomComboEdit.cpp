@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
 namespace {
 

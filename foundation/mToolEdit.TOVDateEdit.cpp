@@ -7,9 +7,9 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
-#include "FormatSettings.h"
+#include "core/DateUtils.h"
+#include "gui/ExceptionGuard.h"
+#include "core/FormatSettings.h"
 #include "OV.Procs.VCL.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "gui/ExceptionGuard.h"
+#include "core/FormatSettings.h"
 #include "OV.Procs.VCL.h"
 
 namespace {

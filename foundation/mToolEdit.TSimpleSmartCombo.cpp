@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "ComboBoxStrings.h"
-#include "CustomComboBox.h"
-#include "DateTime.h"
+#include "gui/ComboBoxStrings.h"
+#include "gui/CustomComboBox.h"
+#include "core/DateTime.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
-#include "Types.h"
+#include "gui/Types.h"
 
 class QLabel;
 

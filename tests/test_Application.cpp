@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Application.h"
+#include "gui/Application.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 

@@ -13,14 +13,14 @@
 #include <QTimer>
 
 #include "CertificateChoice.h"
-#include "DatabaseLogin.h"
-#include "DatabasePasswordDialog.h"
-#include "NetExceptions.h"
+#include "net/DatabaseLogin.h"
+#include "gui/DatabasePasswordDialog.h"
+#include "net/NetExceptions.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RunOnce.h"
-#include "TclCertificateStore.h"
+#include "net/TclCertificateStore.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"

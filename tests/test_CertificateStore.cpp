@@ -10,11 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "DatabaseLogin.h"
-#include "NetExceptions.h"
+#include "net/DatabaseLogin.h"
+#include "net/NetExceptions.h"
 #include "QtPrinters.h"
 #include "RunOnce.h"
-#include "TclCertificateStore.h"
+#include "net/TclCertificateStore.h"
 #include "TestCertificates.h"
 
 using testing::StrEq;

@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 
 #include "CodeLists.h"
-#include "Collation.h"
-#include "ExceptionGuard.h"
+#include "core/Collation.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "Strings.h"
+#include "core/Strings.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"

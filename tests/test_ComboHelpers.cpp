@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QSignalSpy>
 
-#include "ComboBoxStrings.h"
-#include "CustomComboBox.h"
-#include "Exceptions.h"
+#include "gui/ComboBoxStrings.h"
+#include "gui/CustomComboBox.h"
+#include "core/Exceptions.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "BrazilianDates.h"
-#include "Clock.h"
-#include "DateConvert.h"
-#include "DateUtils.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateConvert.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;

@@ -2,11 +2,11 @@
 #include <random>
 
 #include "BrazilianDates.h"
-#include "Clock.h"
-#include "DateConvert.h"
-#include "DateUtils.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateConvert.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
 

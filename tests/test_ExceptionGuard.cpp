@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "Application.h"
-#include "ExceptionGuard.h"
-#include "Exceptions.h"
+#include "gui/Application.h"
+#include "gui/ExceptionGuard.h"
+#include "core/Exceptions.h"
 #include "OV.Classes.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"

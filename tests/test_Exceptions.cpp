@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 #include "QtPrinters.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "FileVersion.h"
+#include "core/FileVersion.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "DateUtils.h"
-#include "Exceptions.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "HttpTransfer.h"
-#include "DatabaseLogin.h"
+#include "net/HttpTransfer.h"
+#include "net/DatabaseLogin.h"
 #include "MockRnds.h"
-#include "NetExceptions.h"
+#include "net/NetExceptions.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "RESTClient.h"
+#include "net/RESTClient.h"
 #include "RunOnce.h"
-#include "TclCertificateStore.h"
-#include "TclHttp.h"
+#include "net/TclCertificateStore.h"
+#include "net/TclHttp.h"
 #include "TestCertificates.h"
 
 using testing::_;

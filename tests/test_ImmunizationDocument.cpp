@@ -13,9 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/FormatSettings.h"
 #include "ImmunizationDocument.h"
 #include "QtPrinters.h"
 

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "Exceptions.h"
-#include "IniFile.h"
+#include "core/Exceptions.h"
+#include "core/IniFile.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Exceptions.h"
-#include "Json.h"
+#include "core/Exceptions.h"
+#include "core/Json.h"
 #include "QtPrinters.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 #include "OV.Classes.h"
 
 using testing::Not;

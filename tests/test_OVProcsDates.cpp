@@ -5,10 +5,10 @@
 #include <string>
 
 #include "BrazilianDates.h"
-#include "Clock.h"
-#include "DateUtils.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Exceptions.h"
-#include "FormatSettings.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
 

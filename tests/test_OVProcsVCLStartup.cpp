@@ -8,14 +8,14 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "Clock.h"
-#include "DateConvert.h"
-#include "DateUtils.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateConvert.h"
+#include "core/DateUtils.h"
+#include "core/FormatSettings.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "SystemMetrics.h"
+#include "gui/SystemMetrics.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
-#include "RESTClient.h"
+#include "net/RESTClient.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "BitBtn.h"
-#include "CustomComboBox.h"
-#include "CustomHint.h"
+#include "gui/CustomComboBox.h"
+#include "gui/CustomHint.h"
 #include "Memo.h"
 #include "PageControl.h"
 #include "Panel.h"

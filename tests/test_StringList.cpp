@@ -5,8 +5,8 @@
 
 #include <QStringList>
 
-#include "Exceptions.h"
-#include "Strings.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Classes.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Classes.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"

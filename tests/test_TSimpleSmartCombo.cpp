@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "mToolEdit.h"

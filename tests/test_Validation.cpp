@@ -10,8 +10,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
+#include "core/DateUtils.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Classes.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"

@@ -1,12 +1,12 @@
-#include "DateConvert.h"
+#include "core/DateConvert.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "Exceptions.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FileVersion.h"
+#include "core/FileVersion.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "core/IniFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "Exceptions.h"
-#include "Windows1252.h"
+#include "core/Exceptions.h"
+#include "core/Windows1252.h"
 
 namespace {
 

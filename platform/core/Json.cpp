@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "core/Json.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include <QLocale>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "List.h"
+#include "core/List.h"
 
 #include <QString>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 void TList::Error(int index) { throw ListIndexError(index); }
 

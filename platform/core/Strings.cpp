@@ -1,12 +1,12 @@
-#include "Strings.h"
+#include "core/Strings.h"
 
 #include <algorithm>
 #include <numeric>
 
 #include <QScopeGuard>
 
-#include "Collation.h"
-#include "Exceptions.h"
+#include "core/Collation.h"
+#include "core/Exceptions.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "ComboBoxStrings.h"
+#include "gui/ComboBoxStrings.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <QVariant>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CustomComboBox.h"
+#include "gui/CustomComboBox.h"
 
 TCustomComboBox::TCustomComboBox(QWidget* Parent) : QComboBox(Parent) {}
 

@@ -1,4 +1,4 @@
-#include "CustomHint.h"
+#include "gui/CustomHint.h"
 
 #include <QCursor>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "DatabasePasswordDialog.h"
+#include "gui/DatabasePasswordDialog.h"
 
 #include <cstring>
 

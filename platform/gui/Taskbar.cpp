@@ -1,4 +1,4 @@
-#include "Taskbar.h"
+#include "gui/Taskbar.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "CurlEventLoop.h"
+#include "net/CurlEventLoop.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
-#include "DatabaseLogin.h"
+#include "net/DatabaseLogin.h"
 
 #include <cstring>
 #include <utility>
 
 #include <QScopeGuard>
 
-#include "NetExceptions.h"
+#include "net/NetExceptions.h"
 
 namespace net {
 

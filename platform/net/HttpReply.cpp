@@ -1,4 +1,4 @@
-#include "HttpReply.h"
+#include "net/HttpReply.h"
 
 #include <array>
 #include <cerrno>
@@ -10,8 +10,8 @@
 
 #include <QStringDecoder>
 
-#include "Exceptions.h"
-#include "Windows1252.h"
+#include "core/Exceptions.h"
+#include "core/Windows1252.h"
 
 namespace net {
 

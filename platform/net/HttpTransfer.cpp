@@ -1,11 +1,11 @@
-#include "HttpTransfer.h"
+#include "net/HttpTransfer.h"
 
 #include <algorithm>
 #include <array>
 
 #include <QUrl>
 
-#include "CurlEventLoop.h"
+#include "net/CurlEventLoop.h"
 
 namespace net {
 

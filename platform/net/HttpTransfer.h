@@ -11,9 +11,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include "Exceptions.h"
-#include "HttpReply.h"
-#include "NetHandles.h"
+#include "core/Exceptions.h"
+#include "net/HttpReply.h"
+#include "net/NetHandles.h"
 
 namespace net {
 

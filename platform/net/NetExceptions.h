@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 // Failures of the HTTP component used for the token request: the connection, TLS or time-out
 // (socket errors) and replies with an error status (HTTP errors).

@@ -8,7 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "NssHeaders.h"
+#include "net/NssHeaders.h"
 
 // Owning handles for the C libraries under the network stand-ins. Each deleter is the one the
 // library documents for the handle, so a handle is released exactly once, also on a throw.

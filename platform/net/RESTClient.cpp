@@ -1,9 +1,9 @@
-#include "RESTClient.h"
+#include "net/RESTClient.h"
 
 #include <QFile>
 
-#include "HttpTransfer.h"
-#include "NetExceptions.h"
+#include "net/HttpTransfer.h"
+#include "net/NetExceptions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TclCertificate.h"
+#include "net/TclCertificate.h"
 
 #include <array>
 
@@ -6,8 +6,8 @@
 
 #include <QScopeGuard>
 
-#include "DatabaseLogin.h"
-#include "NetExceptions.h"
+#include "net/DatabaseLogin.h"
+#include "net/NetExceptions.h"
 
 namespace {
 

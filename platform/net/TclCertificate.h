@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "NetHandles.h"
+#include "net/NetHandles.h"
 
 namespace net {
 class DatabaseLogin;

@@ -1,6 +1,6 @@
-#include "TclCertificateList.h"
+#include "net/TclCertificateList.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 TclCertificate* TclCertificateList::Items(int index) const
 {

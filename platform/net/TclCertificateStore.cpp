@@ -1,4 +1,4 @@
-#include "TclCertificateStore.h"
+#include "net/TclCertificateStore.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "NetHandles.h"
-#include "TclCertificateList.h"
+#include "net/NetHandles.h"
+#include "net/TclCertificateList.h"
 
 // The current user's certificate store. "MY", the personal store, is the user's NSS database
 // sql:$HOME/.pki/nssdb, the one Chromium, pk12util and certutil manage: a clinic imports its

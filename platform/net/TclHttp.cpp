@@ -1,9 +1,9 @@
-#include "TclHttp.h"
+#include "net/TclHttp.h"
 
 #include <QFile>
 
-#include "HttpTransfer.h"
-#include "NetExceptions.h"
+#include "net/HttpTransfer.h"
+#include "net/NetExceptions.h"
 
 TclHttp::TclHttp() = default;
 

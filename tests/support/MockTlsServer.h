@@ -11,7 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "NetHandles.h"
+#include "net/NetHandles.h"
 
 // An HTTPS server on 127.0.0.1 (an ephemeral port) for the network tests: OpenSSL in threads of
 // its own, one per connection, keep-alive as HTTP/1.1 has it. It answers each route with a reply

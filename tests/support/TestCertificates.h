@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "NetHandles.h"
+#include "net/NetHandles.h"
 
 // Certificates for the tests, and a throwaway NSS database under a temporary HOME that holds the
 // clients' certificates as a clinic would have imported them (pk12util, certutil).

@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "Application.h"
+#include "gui/Application.h"
 #include "ImmunizationDocument.h"
 #include "MockTlsServer.h"
 #include "OV.Procs.VCL.h"
