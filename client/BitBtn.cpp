@@ -6,7 +6,9 @@
 
 #include "gui/ExceptionGuard.h"
 
-TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
+TBitBtn::TBitBtn(QWidget* parent)
+    : QPushButton(parent)
+{}
 
 void TBitBtn::SetGlyph(const QPixmap& glyph)
 {

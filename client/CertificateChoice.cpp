@@ -2,10 +2,10 @@
 
 #include <QScopeGuard>
 
-#include "net/DatabaseLogin.h"
 #include "gui/DatabasePasswordDialog.h"
-#include "OV.Procs.VCL.h"
+#include "net/DatabaseLogin.h"
 #include "net/TclCertificateStore.h"
+#include "OV.Procs.VCL.h"
 #include "mToolEdit.h"
 
 QString CertificateDisplayText(const TclCertificate& certificate)

@@ -5,12 +5,12 @@
 
 #include <QScopeGuard>
 
-#include "net/DatabaseLogin.h"
-#include "DoseSubmissionView.h"
 #include "core/Exceptions.h"
 #include "core/Json.h"
-#include "OV.Procs.h"
+#include "net/DatabaseLogin.h"
 #include "net/TclCertificate.h"
+#include "DoseSubmissionView.h"
+#include "OV.Procs.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "ImmunizationDocument.h"
 #include "net/RESTClient.h"
-#include "RndsServers.h"
 #include "net/TclHttp.h"
+#include "ImmunizationDocument.h"
+#include "RndsServers.h"
 
 class TDoseSubmissionView;
 

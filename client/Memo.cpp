@@ -4,7 +4,11 @@
 
 #include "gui/ExceptionGuard.h"
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
+TMemo::TMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {

@@ -9,7 +9,8 @@ class FixedSizeTabBar : public QTabBar
     Q_OBJECT
 
 public:
-    explicit FixedSizeTabBar(QWidget* parent) : QTabBar(parent)
+    explicit FixedSizeTabBar(QWidget* parent)
+        : QTabBar(parent)
     {
         setExpanding(false);
         setDrawBase(false);
@@ -37,9 +38,16 @@ private:
 
 } // namespace
 
-TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new FixedSizeTabBar(this)); }
+TPageControl::TPageControl(QWidget* parent)
+    : QTabWidget(parent)
+{
+    setTabBar(new FixedSizeTabBar(this));
+}
 
-int TPageControl::TabWidth() const { return static_cast<FixedSizeTabBar*>(tabBar())->tabSize().width(); }
+int TPageControl::TabWidth() const
+{
+    return static_cast<FixedSizeTabBar*>(tabBar())->tabSize().width();
+}
 
 void TPageControl::SetTabWidth(int width)
 {
@@ -47,7 +55,10 @@ void TPageControl::SetTabWidth(int width)
     bar->setTabSize(QSize(qMax(0, width), bar->tabSize().height()));
 }
 
-int TPageControl::TabHeight() const { return static_cast<FixedSizeTabBar*>(tabBar())->tabSize().height(); }
+int TPageControl::TabHeight() const
+{
+    return static_cast<FixedSizeTabBar*>(tabBar())->tabSize().height();
+}
 
 void TPageControl::SetTabHeight(int height)
 {

@@ -24,7 +24,8 @@ class AfterFirstFrame : public QObject
     Q_OBJECT
 
 public:
-    AfterFirstFrame(QWindow* window, std::function<void()> job) : m_job(std::move(job))
+    AfterFirstFrame(QWindow* window, std::function<void()> job)
+        : m_job(std::move(job))
     {
         window->installEventFilter(this);
     }

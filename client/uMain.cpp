@@ -7,18 +7,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "gui/Application.h"
-#include "CertificateChoice.h"
 #include "core/Clock.h"
+#include "gui/Application.h"
+#include "gui/ExceptionGuard.h"
+#include "net/TclCertificateStore.h"
+#include "CertificateChoice.h"
 #include "CodeLists.h"
 #include "DoseSubmission.h"
-#include "gui/ExceptionGuard.h"
 #include "ImmunizationDocument.h"
 #include "Memo.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
 #include "PageControl.h"
-#include "net/TclCertificateStore.h"
 #include "mToolEdit.h"
 
 TwMain* wMain = nullptr;
@@ -226,7 +226,7 @@ QList<QWidget*> TwMain::PersistedControls() const
 {
     // The keys are the controls' names, read and written in this order.
     return {cmbCer, edtCodRNDS, edtRespInfo, edtCNES, edtPac, edtUsr, edtLot,
-            cmbVac, cmbFab, edtApl, edtVld, cmbLoc, cmbVia, edtDos};
+            cmbVac, cmbFab,     edtApl,      edtVld,  cmbLoc, cmbVia, edtDos};
 }
 
 void TwMain::RestoreFields()

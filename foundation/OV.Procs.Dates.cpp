@@ -1,5 +1,3 @@
-#include "OV.Procs.h"
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include "core/DateConvert.h"
 #include "core/DateUtils.h"
 #include "OV.Classes.h"
+#include "OV.Procs.h"
 
 namespace {
 

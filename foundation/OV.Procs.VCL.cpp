@@ -12,15 +12,15 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "gui/ComboBoxStrings.h"
-#include "gui/CustomComboBox.h"
 #include "core/Exceptions.h"
 #include "core/FileVersion.h"
 #include "core/FormatSettings.h"
 #include "core/IniFile.h"
+#include "gui/ComboBoxStrings.h"
+#include "gui/CustomComboBox.h"
+#include "gui/SystemMetrics.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
-#include "gui/SystemMetrics.h"
 #include "mOVTaskBarUtils.h"
 
 std::unique_ptr<TSystemMetric> SystemMetric;
@@ -101,7 +101,10 @@ void ApplyBrazilianFormatSettings()
     s.LongDayNames = {u"domingo"_qs, u"segunda"_qs, u"terça"_qs, u"quarta"_qs, u"quinta"_qs, u"sexta"_qs, u"sábado"_qs};
 }
 
-TSystemMetric::TSystemMetric() { Update(); }
+TSystemMetric::TSystemMetric()
+{
+    Update();
+}
 
 void TSystemMetric::Update()
 {
@@ -135,7 +138,10 @@ int ScreenColorCount()
     return 1 << bits;
 }
 
-TPoint GetMetricPair(int XIndex, int YIndex) { return TPoint{GetSystemMetrics(XIndex), GetSystemMetrics(YIndex)}; }
+TPoint GetMetricPair(int XIndex, int YIndex)
+{
+    return TPoint{GetSystemMetrics(XIndex), GetSystemMetrics(YIndex)};
+}
 
 void RemoveTempFonts()
 {
@@ -149,7 +155,10 @@ void RemoveTempFonts()
 
 // ---- message boxes ----
 
-const TMessageBoxFunc& MessageBoxFunc() { return currentMessageBoxFunc(); }
+const TMessageBoxFunc& MessageBoxFunc()
+{
+    return currentMessageBoxFunc();
+}
 
 TMessageBoxFunc SetMessageBoxFunc(TMessageBoxFunc Func)
 {
@@ -345,13 +354,22 @@ void InflateRectBy(TRect& R, int DLeft, int DTop, int DRight, int DBottom)
     R.Bottom = wrappingAdd(R.Bottom, DBottom);
 }
 
-void OffsetRectBy(TRect& R, int DX, int DY) { InflateRectBy(R, DX, DY, DX, DY); }
+void OffsetRectBy(TRect& R, int DX, int DY)
+{
+    InflateRectBy(R, DX, DY, DX, DY);
+}
 
-void MoveRectTo(TRect& R, int X, int Y) { OffsetRectBy(R, wrappingSub(X, R.Left), wrappingSub(Y, R.Top)); }
+void MoveRectTo(TRect& R, int X, int Y)
+{
+    OffsetRectBy(R, wrappingSub(X, R.Left), wrappingSub(Y, R.Top));
+}
 
 bool PtInRectStrict(const TRect& R, const TPoint& P)
 {
     return R.Left < P.X && P.X < R.Right && R.Top < P.Y && P.Y < R.Bottom;
 }
 
-int IfThenInt(bool Condition, int A, int B) { return Condition ? A : B; }
+int IfThenInt(bool Condition, int A, int B)
+{
+    return Condition ? A : B;
+}

@@ -6,10 +6,10 @@
 #include <QPointer>
 #include <QString>
 
-#include "gui/Application.h"
-#include "gui/CustomHint.h"
 #include "core/DateTime.h"
 #include "core/Strings.h"
+#include "gui/Application.h"
+#include "gui/CustomHint.h"
 #include "gui/Types.h"
 
 class QComboBox;

@@ -17,7 +17,8 @@ constexpr int TextLeft = 3;
 
 } // namespace
 
-TOVCustomComboEdit::TOVCustomComboEdit(QWidget* Parent) : QLineEdit(Parent)
+TOVCustomComboEdit::TOVCustomComboEdit(QWidget* Parent)
+    : QLineEdit(Parent)
 {
     fBtn = new TBtnEdit(this);
     fBtn->setVisible(true);
@@ -52,7 +53,10 @@ void TOVCustomComboEdit::resizeEvent(QResizeEvent* Event)
     });
 }
 
-int TOVCustomComboEdit::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
+int TOVCustomComboEdit::SelStart() const
+{
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
 
 bool TOVCustomComboEdit::event(QEvent* Event)
 {

@@ -8,8 +8,8 @@
 #include <QSignalBlocker>
 
 #include "core/DateUtils.h"
-#include "gui/ExceptionGuard.h"
 #include "core/FormatSettings.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 
 namespace {
@@ -30,7 +30,9 @@ const TCharSet& DateChars()
 
 } // namespace
 
-TOVDateEdit::TOVDateEdit(QWidget* Parent) : TOVCustomComboEdit(Parent), fFormat(QStringLiteral("dd/mm/yyyy"))
+TOVDateEdit::TOVDateEdit(QWidget* Parent)
+    : TOVCustomComboEdit(Parent)
+    , fFormat(QStringLiteral("dd/mm/yyyy"))
 {
     Button()->LoadGlyph(QStringLiteral("DEDITBMP"), 2);
     resize(90, height());
@@ -81,9 +83,15 @@ void TOVDateEdit::StepDate(int Days)
     SetDate(next);
 }
 
-void TOVDateEdit::IncrementDate() { StepDate(1); }
+void TOVDateEdit::IncrementDate()
+{
+    StepDate(1);
+}
 
-void TOVDateEdit::DecrementDate() { StepDate(-1); }
+void TOVDateEdit::DecrementDate()
+{
+    StepDate(-1);
+}
 
 void TOVDateEdit::CheckText(QObject* /*Sender*/)
 {

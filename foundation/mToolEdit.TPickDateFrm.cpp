@@ -11,8 +11,8 @@
 
 #include "core/Clock.h"
 #include "core/DateUtils.h"
-#include "gui/ExceptionGuard.h"
 #include "core/FormatSettings.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 
 namespace {
@@ -114,7 +114,8 @@ QPoint PickDatePlacement(QPoint P, QSize EditSize, QSize PopupSize, QSize Screen
     return {left, top};
 }
 
-TPickDateFrm::TPickDateFrm(QWidget* aOwner) : QWidget(aOwner, Qt::Popup | Qt::FramelessWindowHint)
+TPickDateFrm::TPickDateFrm(QWidget* aOwner)
+    : QWidget(aOwner, Qt::Popup | Qt::FramelessWindowHint)
 {
     setFixedSize(PopupWidth, PopupHeight);
     QPalette palette = this->palette();
@@ -171,7 +172,10 @@ void TPickDateFrm::SetDate(TDateTime Value)
     update();
 }
 
-QString TPickDateFrm::DateTxt() const { return FormatDateTime(FormatSettings.ShortDateFormat, fDate); }
+QString TPickDateFrm::DateTxt() const
+{
+    return FormatDateTime(FormatSettings.ShortDateFormat, fDate);
+}
 
 void TPickDateFrm::SetDateTxt(const QString& S)
 {
@@ -218,11 +222,20 @@ void TPickDateFrm::CloseUp(bool Accept)
     hide();
 }
 
-int TPickDateFrm::DayIndex(int Col) const { return (Col + fBeginOfWeek) % 7; }
+int TPickDateFrm::DayIndex(int Col) const
+{
+    return (Col + fBeginOfWeek) % 7;
+}
 
-bool TPickDateFrm::IsWeekendCol(int Col) const { return fWeekend.Contains(static_cast<TDayOfWeek>(DayIndex(Col))); }
+bool TPickDateFrm::IsWeekendCol(int Col) const
+{
+    return fWeekend.Contains(static_cast<TDayOfWeek>(DayIndex(Col)));
+}
 
-TDateTime TPickDateFrm::CellDate(int Col, int Row) const { return fBeginPrevMonth + Col + 7 * Row; }
+TDateTime TPickDateFrm::CellDate(int Col, int Row) const
+{
+    return fBeginPrevMonth + Col + 7 * Row;
+}
 
 TDateTime TPickDateFrm::DateAtPoint(int X, int Y) const
 {

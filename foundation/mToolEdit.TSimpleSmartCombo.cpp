@@ -18,11 +18,16 @@ bool IsCommand(Qt::KeyboardModifiers Modifiers)
 }
 
 // The characters the type-ahead handles itself when they are typed; the rest go to the edit.
-bool IsSearched(QChar Character) { return Character.unicode() >= 32 && Character.unicode() <= 255; }
+bool IsSearched(QChar Character)
+{
+    return Character.unicode() >= 32 && Character.unicode() <= 255;
+}
 
 } // namespace
 
-TSimpleSmartCombo::TSimpleSmartCombo(QWidget* Parent) : TCustomComboBox(Parent), fItems(this)
+TSimpleSmartCombo::TSimpleSmartCombo(QWidget* Parent)
+    : TCustomComboBox(Parent)
+    , fItems(this)
 {
     setEditable(true);
     // Input methods may deliver their text to the edit field itself rather than to the combo.
@@ -59,9 +64,15 @@ int TSimpleSmartCombo::SelStart() const
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
 }
 
-void TSimpleSmartCombo::SetSelStart(int Value) { lineEdit()->setCursorPosition(Value); }
+void TSimpleSmartCombo::SetSelStart(int Value)
+{
+    lineEdit()->setCursorPosition(Value);
+}
 
-int TSimpleSmartCombo::SelLength() const { return static_cast<int>(lineEdit()->selectedText().size()); }
+int TSimpleSmartCombo::SelLength() const
+{
+    return static_cast<int>(lineEdit()->selectedText().size());
+}
 
 void TSimpleSmartCombo::SetSelLength(int Value)
 {
@@ -269,7 +280,10 @@ int TSimpleSmartCombo::Value()
     return ObjectAsInt(fItems, SelectComboText(this, Text()));
 }
 
-void TSimpleSmartCombo::SetValue(int Value) { SetItemIndex(StrIntList().IndexOfInt(Value)); }
+void TSimpleSmartCombo::SetValue(int Value)
+{
+    SetItemIndex(StrIntList().IndexOfInt(Value));
+}
 
 void TSimpleSmartCombo::CheckNotEmpty(const QString& aMsg)
 {
@@ -286,13 +300,25 @@ void TSimpleSmartCombo::FillFromArray(const QStringList& aArr)
         AddInteger(aArr[i], i);
 }
 
-int TSimpleSmartCombo::ValueOfIndex(int aIdx) const { return static_cast<int>(fItems.Objects(aIdx)); }
+int TSimpleSmartCombo::ValueOfIndex(int aIdx) const
+{
+    return static_cast<int>(fItems.Objects(aIdx));
+}
 
-int TSimpleSmartCombo::AddInteger(const QString& aText, int aInt) { return StrIntList().AddInteger(aText, aInt); }
+int TSimpleSmartCombo::AddInteger(const QString& aText, int aInt)
+{
+    return StrIntList().AddInteger(aText, aInt);
+}
 
-int TSimpleSmartCombo::IndexOfInt(int aInt) { return StrIntList().IndexOfInt(aInt); }
+int TSimpleSmartCombo::IndexOfInt(int aInt)
+{
+    return StrIntList().IndexOfInt(aInt);
+}
 
-void TSimpleSmartCombo::DoSelect() { Select(); }
+void TSimpleSmartCombo::DoSelect()
+{
+    Select();
+}
 
 bool TSimpleSmartCombo::FindStr(const QString& aText)
 {

@@ -47,7 +47,10 @@ void mToolEditInitialize()
     PickDateForm.reset();
 }
 
-void mToolEditFinalize() { PickDateForm.reset(); }
+void mToolEditFinalize()
+{
+    PickDateForm.reset();
+}
 
 TPickDateFrm* GetPickDateForm()
 {
@@ -56,7 +59,8 @@ TPickDateFrm* GetPickDateForm()
     return PickDateForm.get();
 }
 
-TBtnEdit::TBtnEdit(QWidget* Parent) : QToolButton(Parent)
+TBtnEdit::TBtnEdit(QWidget* Parent)
+    : QToolButton(Parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);

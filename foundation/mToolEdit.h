@@ -13,12 +13,12 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "core/DateTime.h"
 #include "gui/ComboBoxStrings.h"
 #include "gui/CustomComboBox.h"
-#include "core/DateTime.h"
+#include "gui/Types.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
-#include "gui/Types.h"
 
 class QLabel;
 

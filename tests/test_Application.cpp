@@ -2,12 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "gui/Application.h"
 #include "QtPrinters.h"

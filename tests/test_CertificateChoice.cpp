@@ -12,15 +12,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "CertificateChoice.h"
-#include "net/DatabaseLogin.h"
 #include "gui/DatabasePasswordDialog.h"
+#include "net/DatabaseLogin.h"
 #include "net/NetExceptions.h"
+#include "net/TclCertificateStore.h"
+#include "CertificateChoice.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RunOnce.h"
-#include "net/TclCertificateStore.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"

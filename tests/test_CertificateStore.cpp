@@ -12,9 +12,9 @@
 
 #include "net/DatabaseLogin.h"
 #include "net/NetExceptions.h"
+#include "net/TclCertificateStore.h"
 #include "QtPrinters.h"
 #include "RunOnce.h"
-#include "net/TclCertificateStore.h"
 #include "TestCertificates.h"
 
 using testing::StrEq;

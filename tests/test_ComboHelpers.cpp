@@ -1,13 +1,12 @@
-#include <limits>
-
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <QComboBox>
 #include <QSignalSpy>
 
+#include "core/Exceptions.h"
 #include "gui/ComboBoxStrings.h"
 #include "gui/CustomComboBox.h"
-#include "core/Exceptions.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -182,7 +181,12 @@ TEST(Rectangles, MoveInflateOffset)
 {
     constexpr int Max = std::numeric_limits<int>::max();
     constexpr int Min = std::numeric_limits<int>::min();
-    enum Op { Move, Inflate, Offset };
+    enum Op
+    {
+        Move,
+        Inflate,
+        Offset
+    };
     const struct
     {
         const char* what;
@@ -203,15 +207,15 @@ TEST(Rectangles, MoveInflateOffset)
          0,
          0,
          {2000000000, 2000000000, 1705032704, 1705032704}},
-        {"move from the lowest to the highest", Move, {Min, Min, Max, Max}, Max, Max, 0, 0, {Max, Max, Max - 1, Max - 1}},
-        {"inflate past both ends",
-         Inflate,
-         {Max, Min, 0, 0},
-         1,
-         -1,
+        {"move from the lowest to the highest",
+         Move,
+         {Min, Min, Max, Max},
          Max,
-         Min,
-         {Min, Max, Max, Min}},
+         Max,
+         0,
+         0,
+         {Max, Max, Max - 1, Max - 1}},
+        {"inflate past both ends", Inflate, {Max, Min, 0, 0}, 1, -1, Max, Min, {Min, Max, Max, Min}},
         {"inflate by large deltas",
          Inflate,
          {2000000000, -2000000000, 2000000000, -2000000000},

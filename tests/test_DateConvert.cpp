@@ -1,12 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BrazilianDates.h"
 #include "core/Clock.h"
 #include "core/DateConvert.h"
 #include "core/DateUtils.h"
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
+#include "BrazilianDates.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -19,8 +19,7 @@ class Conversions : public BrazilianDates
 protected:
     Conversions()
         : BrazilianDates(EncodeDate(2025, 6, 15) + 0.5)
-    {
-    }
+    {}
 };
 
 struct DateCase

@@ -1,10 +1,9 @@
-#include <sys/resource.h>
-
 #include <deque>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -15,15 +14,18 @@
 #include <QTest>
 #include <QTimer>
 
-#include "gui/Application.h"
-#include "BitBtn.h"
 #include "core/Clock.h"
-#include "net/DatabaseLogin.h"
 #include "core/DateUtils.h"
-#include "DoseSubmission.h"
-#include "DoseSubmissionView.h"
 #include "core/Exceptions.h"
 #include "core/Json.h"
+#include "gui/Application.h"
+#include "net/DatabaseLogin.h"
+#include "net/RESTClient.h"
+#include "net/TclCertificateStore.h"
+#include "net/TclHttp.h"
+#include "BitBtn.h"
+#include "DoseSubmission.h"
+#include "DoseSubmissionView.h"
 #include "Memo.h"
 #include "MockRnds.h"
 #include "OV.Classes.h"
@@ -32,10 +34,7 @@
 #include "Panel.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "net/RESTClient.h"
 #include "RunOnce.h"
-#include "net/TclCertificateStore.h"
-#include "net/TclHttp.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
@@ -370,7 +369,9 @@ TEST_F(DoseChecks, TheWindowsComponentsAreSetAsTheFormDescribesThem)
 class RecordingView : public TDoseSubmissionView
 {
 public:
-    explicit RecordingView(const TclCertificateStore& store) : m_store(store) {}
+    explicit RecordingView(const TclCertificateStore& store)
+        : m_store(store)
+    {}
 
     void KeepToken(const QString& token) override { record(QStringLiteral("token:") + token); }
     void ShowBody(const QString& text) override

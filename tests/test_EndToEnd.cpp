@@ -18,14 +18,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "gui/Application.h"
-#include "BitBtn.h"
 #include "core/Clock.h"
-#include "net/DatabaseLogin.h"
 #include "core/DateUtils.h"
-#include "DoseSubmission.h"
-#include "gui/ExceptionGuard.h"
 #include "core/Json.h"
+#include "gui/Application.h"
+#include "gui/ExceptionGuard.h"
+#include "net/DatabaseLogin.h"
+#include "net/TclCertificateStore.h"
+#include "BitBtn.h"
+#include "DoseSubmission.h"
 #include "Memo.h"
 #include "MockRnds.h"
 #include "OV.Procs.VCL.h"
@@ -33,7 +34,6 @@
 #include "Panel.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "net/TclCertificateStore.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/Exceptions.h"
 #include "gui/Application.h"
 #include "gui/ExceptionGuard.h"
-#include "core/Exceptions.h"
 #include "OV.Classes.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"

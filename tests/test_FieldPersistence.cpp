@@ -16,8 +16,8 @@
 #include <QTest>
 
 #include "gui/Application.h"
-#include "CodeLists.h"
 #include "gui/ExceptionGuard.h"
+#include "CodeLists.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"

@@ -17,7 +17,10 @@
 namespace {
 
 // The build gives this test executable the file version 1.0.3.12.
-QString ownExecutable() { return QFileInfo(u"/proc/self/exe"_qs).symLinkTarget(); }
+QString ownExecutable()
+{
+    return QFileInfo(u"/proc/self/exe"_qs).symLinkTarget();
+}
 
 TEST(FileVersion, ReadsTheNoteTheBuildWrote)
 {
@@ -48,7 +51,10 @@ TEST(FileVersion, TextFollowsPartCountAndDigits)
     }
 }
 
-TEST(FileVersion, EmptyNameMeansTheRunningExecutable) { EXPECT_EQ(GetFileVersionStr(0, QString(), 1), u"1.0.3.12"_qs); }
+TEST(FileVersion, EmptyNameMeansTheRunningExecutable)
+{
+    EXPECT_EQ(GetFileVersionStr(0, QString(), 1), u"1.0.3.12"_qs);
+}
 
 TEST(FileVersion, FilesWithoutTheNoteHaveNoVersion)
 {
@@ -86,7 +92,11 @@ class CountingDevice : public QBuffer
     Q_OBJECT
 
 public:
-    CountingDevice(const QByteArray& bytes, int budget) : m_budget(budget) { setData(bytes); }
+    CountingDevice(const QByteArray& bytes, int budget)
+        : m_budget(budget)
+    {
+        setData(bytes);
+    }
     int Reads() const { return m_reads; }
 
 protected:

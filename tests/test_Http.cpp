@@ -14,16 +14,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "net/HttpTransfer.h"
 #include "net/DatabaseLogin.h"
-#include "MockRnds.h"
+#include "net/HttpTransfer.h"
 #include "net/NetExceptions.h"
-#include "QtPrinters.h"
-#include "QtTestMain.h"
 #include "net/RESTClient.h"
-#include "RunOnce.h"
 #include "net/TclCertificateStore.h"
 #include "net/TclHttp.h"
+#include "MockRnds.h"
+#include "QtPrinters.h"
+#include "QtTestMain.h"
+#include "RunOnce.h"
 #include "TestCertificates.h"
 
 using testing::_;
@@ -325,8 +325,7 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
             EXPECT_NO_THROW(m_http.Get(TokenUrl()));
             const auto handshakes = Rnds().Auth().Handshakes();
             ASSERT_EQ(handshakes.size(), 1u);
-            EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate),
-                      QStringLiteral("clinic"));
+            EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
             EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
         } else {
             EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),

@@ -53,8 +53,14 @@ QByteArray utf16(const QString& text, bool littleEndian)
     return bytes;
 }
 
-QByteArray utf16le(const QString& text) { return QByteArray("\xFF\xFE", 2) + utf16(text, true); }
-QByteArray utf16be(const QString& text) { return QByteArray("\xFE\xFF", 2) + utf16(text, false); }
+QByteArray utf16le(const QString& text)
+{
+    return QByteArray("\xFF\xFE", 2) + utf16(text, true);
+}
+QByteArray utf16be(const QString& text)
+{
+    return QByteArray("\xFE\xFF", 2) + utf16(text, false);
+}
 
 struct ReadCase
 {

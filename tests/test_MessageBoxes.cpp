@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "gui/Application.h"
+#include "gui/Taskbar.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "gui/Taskbar.h"
 
 namespace {
 

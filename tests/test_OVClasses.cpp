@@ -411,10 +411,9 @@ TEST(CodeListTexts, LookUpsIgnoreLetterCaseOnly)
         const char16_t* lookedUp;
         bool same;
     } cases[] = {
-        {u"ação", u"AÇÃO", true},   {u"Glúteo", u"GLÚTEO", true}, {u"São", u"Sao", false},
-        {u"x²", u"X2", false},      {u"ﬁm", u"FIM", false},       {u"Dose 1ª", u"Dose 1a", false},
-        {u"ＳＰ", u"sp", false},    {u"①", u"1", false},          {u"a\u0001b", u"ab", false},
-        {u"a\u00ADb", u"ab", false},
+        {u"ação", u"AÇÃO", true},    {u"Glúteo", u"GLÚTEO", true},    {u"São", u"Sao", false}, {u"x²", u"X2", false},
+        {u"ﬁm", u"FIM", false},      {u"Dose 1ª", u"Dose 1a", false}, {u"ＳＰ", u"sp", false}, {u"①", u"1", false},
+        {u"a\u0001b", u"ab", false}, {u"a\u00ADb", u"ab", false},
     };
     for (const auto& c : cases) {
         const QString row = QString::fromUtf16(c.row);
@@ -434,8 +433,8 @@ TEST(CodeListTexts, LookUpsIgnoreLetterCaseOnly)
         TStrIntList counts;
         counts.CountAdd(row, 2);
         counts.CountAdd(lookedUp, 3);
-        EXPECT_EQ(rowsOf(counts), c.same ? QStringLiteral("%1=5").arg(row)
-                                         : QStringLiteral("%1=2|%2=3").arg(row, lookedUp));
+        EXPECT_EQ(rowsOf(counts),
+                  c.same ? QStringLiteral("%1=5").arg(row) : QStringLiteral("%1=2|%2=3").arg(row, lookedUp));
 
         TStrIntList sorted;
         sorted.SetSorted(true);

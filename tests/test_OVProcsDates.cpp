@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "BrazilianDates.h"
 #include "core/Clock.h"
 #include "core/DateUtils.h"
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
+#include "BrazilianDates.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
@@ -18,11 +18,20 @@ using testing::ThrowsMessage;
 
 namespace {
 
-TDateTime dmy(int day, int month, int year) { return EncodeDate(year, month, day); }
+TDateTime dmy(int day, int month, int year)
+{
+    return EncodeDate(year, month, day);
+}
 
-TDateTime hm(int hour, int min) { return EncodeTime(hour, min, 0, 0); }
+TDateTime hm(int hour, int min)
+{
+    return EncodeTime(hour, min, 0, 0);
+}
 
-QString shown(TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), d); }
+QString shown(TDateTime d)
+{
+    return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), d);
+}
 
 // The Brazilian settings these routines are used with, and today fixed at 15/03/2024 10:00.
 class DateHelpers : public BrazilianDates
@@ -30,8 +39,7 @@ class DateHelpers : public BrazilianDates
 protected:
     DateHelpers()
         : BrazilianDates(dmy(15, 3, 2024) + hm(10, 0))
-    {
-    }
+    {}
 
     static void setToday(TDateTime today) { setNow(today); }
 };
@@ -318,20 +326,14 @@ TEST(DateArithmetic, WeekDayOnOrBeforeStepsBackKeepingTheTime)
         const char16_t* result;
     } cases[] = {
         {1, at(13, 3, 2024, 9, 15), u"10/03/2024 09:15"}, // Wednesday
-        {2, at(13, 3, 2024, 9, 15), u"11/03/2024 09:15"},
-        {3, at(13, 3, 2024, 9, 15), u"12/03/2024 09:15"},
-        {4, at(13, 3, 2024, 9, 15), u"13/03/2024 09:15"},
-        {5, at(13, 3, 2024, 9, 15), u"07/03/2024 09:15"},
-        {6, at(13, 3, 2024, 9, 15), u"08/03/2024 09:15"},
-        {7, at(13, 3, 2024, 9, 15), u"09/03/2024 09:15"},
+        {2, at(13, 3, 2024, 9, 15), u"11/03/2024 09:15"},  {3, at(13, 3, 2024, 9, 15), u"12/03/2024 09:15"},
+        {4, at(13, 3, 2024, 9, 15), u"13/03/2024 09:15"},  {5, at(13, 3, 2024, 9, 15), u"07/03/2024 09:15"},
+        {6, at(13, 3, 2024, 9, 15), u"08/03/2024 09:15"},  {7, at(13, 3, 2024, 9, 15), u"09/03/2024 09:15"},
         {6, at(30, 12, 1899, 12, 0), u"29/12/1899 12:00"}, // Saturday
-        {7, at(30, 12, 1899, 12, 0), u"30/12/1899 12:00"},
-        {2, at(30, 12, 1899, 12, 0), u"25/12/1899 12:00"},
-        {6, at(31, 12, 1899, 6, 0), u"29/12/1899 06:00"}, // Sunday
-        {7, at(31, 12, 1899, 6, 0), u"30/12/1899 06:00"},
-        {6, at(2, 1, 1900, 23, 59), u"29/12/1899 23:59"}, // Tuesday
-        {7, at(2, 1, 1900, 0, 0), u"30/12/1899 00:00"},
-        {6, at(29, 12, 1899, 6, 0), u"29/12/1899 06:00"}, // Friday
+        {7, at(30, 12, 1899, 12, 0), u"30/12/1899 12:00"}, {2, at(30, 12, 1899, 12, 0), u"25/12/1899 12:00"},
+        {6, at(31, 12, 1899, 6, 0), u"29/12/1899 06:00"},                                                    // Sunday
+        {7, at(31, 12, 1899, 6, 0), u"30/12/1899 06:00"},  {6, at(2, 1, 1900, 23, 59), u"29/12/1899 23:59"}, // Tuesday
+        {7, at(2, 1, 1900, 0, 0), u"30/12/1899 00:00"},    {6, at(29, 12, 1899, 6, 0), u"29/12/1899 06:00"}, // Friday
         {2, at(1, 1, 1800, 10, 30), u"30/12/1799 10:30"}, // Wednesday
         {4, at(1, 1, 1800, 10, 30), u"01/01/1800 10:30"},
     };

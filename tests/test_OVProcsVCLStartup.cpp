@@ -12,10 +12,10 @@
 #include "core/DateConvert.h"
 #include "core/DateUtils.h"
 #include "core/FormatSettings.h"
+#include "gui/SystemMetrics.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "gui/SystemMetrics.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
 #include "net/RESTClient.h"
+#include "QtPrinters.h"
 
 namespace {
 

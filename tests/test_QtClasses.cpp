@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "BitBtn.h"
 #include "gui/CustomComboBox.h"
 #include "gui/CustomHint.h"
+#include "BitBtn.h"
 #include "Memo.h"
 #include "PageControl.h"
 #include "Panel.h"

@@ -22,7 +22,10 @@ const bool qtApp = [] {
     return QtTestApplication::Install();
 }();
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The enter handler is for descendants only; the tests reach it as one would.
 class ProbeDateEdit : public TOVDateEdit

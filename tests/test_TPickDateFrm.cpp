@@ -163,9 +163,9 @@ TEST_F(PickDateTest, DaysBeyondTheCalendarsEndsCannotBePicked)
         const char* picked; // nullptr: the press is refused
     };
     const Case cases[] = {
-        {"01/01/0001", QPoint(3, 38), nullptr},      // row 0, Sunday: 31/12 of year 0
-        {"01/01/0001", QPoint(30, 38), "01/01/0001"}, // row 0, Monday: the first day there is
-        {"31/12/9999", QPoint(183, 120), nullptr},   // row 5, Saturday: January of year 10000
+        {"01/01/0001", QPoint(3, 38), nullptr},         // row 0, Sunday: 31/12 of year 0
+        {"01/01/0001", QPoint(30, 38), "01/01/0001"},   // row 0, Monday: the first day there is
+        {"31/12/9999", QPoint(183, 120), nullptr},      // row 5, Saturday: January of year 10000
         {"31/12/9999", QPoint(140, 106), "31/12/9999"}, // row 4, Friday
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
 #include "core/Windows1252.h"
+#include "QtPrinters.h"
 
 namespace {
 

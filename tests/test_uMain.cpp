@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "gui/Application.h"
-#include "BitBtn.h"
 #include "gui/ExceptionGuard.h"
+#include "BitBtn.h"
 #include "Memo.h"
 #include "OV.Classes.h"
 #include "OV.Procs.VCL.h"

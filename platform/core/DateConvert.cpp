@@ -10,7 +10,10 @@
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // The text without its leading and trailing blanks (code 32 only).
 QStringView trimBlanks(QStringView s)

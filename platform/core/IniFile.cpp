@@ -244,7 +244,9 @@ enum class ReadResult
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor()
@@ -302,7 +304,9 @@ ReadResult readFile(const QString& fileName, Contents& contents)
 
 } // namespace
 
-TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+TIniFile::TIniFile(QString fileName)
+    : m_fileName(std::move(fileName))
+{}
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
 {

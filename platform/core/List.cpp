@@ -4,7 +4,10 @@
 
 #include "core/Exceptions.h"
 
-void TList::Error(int index) { throw ListIndexError(index); }
+void TList::Error(int index)
+{
+    throw ListIndexError(index);
+}
 
 void TList::CheckIndex(int index) const
 {

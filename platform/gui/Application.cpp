@@ -91,7 +91,8 @@ class PressCanceller : public QObject
     Q_OBJECT
 
 public:
-    explicit PressCanceller(QObject* application) : QObject(application)
+    explicit PressCanceller(QObject* application)
+        : QObject(application)
     {
         application->installEventFilter(this);
         // The press in flight is delivered before control returns to the event loop.

@@ -1,8 +1,13 @@
 #include "gui/CustomComboBox.h"
 
-TCustomComboBox::TCustomComboBox(QWidget* Parent) : QComboBox(Parent) {}
+TCustomComboBox::TCustomComboBox(QWidget* Parent)
+    : QComboBox(Parent)
+{}
 
-void TCustomComboBox::SetItemIndex(int Value) { setCurrentIndex(Value); }
+void TCustomComboBox::SetItemIndex(int Value)
+{
+    setCurrentIndex(Value);
+}
 
 void SetComboItemIndex(QComboBox* Combo, int Index)
 {

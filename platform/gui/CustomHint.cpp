@@ -12,7 +12,9 @@ constexpr char customHintProperty[] = "calmoraCustomHint";
 
 } // namespace
 
-TCustomHint::TCustomHint(QObject* Parent) : QObject(Parent) {}
+TCustomHint::TCustomHint(QObject* Parent)
+    : QObject(Parent)
+{}
 
 QString GetShortHint(const QString& hint)
 {

@@ -62,7 +62,10 @@ DatabasePasswordDialog::DatabasePasswordDialog(const QString& tokenName, const Q
     m_password->setFocus();
 }
 
-DatabasePasswordDialog::~DatabasePasswordDialog() { forget(); }
+DatabasePasswordDialog::~DatabasePasswordDialog()
+{
+    forget();
+}
 
 QByteArray DatabasePasswordDialog::TakePassword()
 {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "gui/Application.h"
 #include "core/Exceptions.h"
+#include "gui/Application.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cerrno>
-#include <iconv.h>
 #include <memory>
 #include <optional>
 
+#include <iconv.h>
 #include <zlib.h>
 
 #include <QStringDecoder>

@@ -13,7 +13,10 @@ public:
 class EclHttpError : public Exception
 {
 public:
-    EclHttpError(const QString& message, int statusCode) : Exception(message), m_statusCode(statusCode) {}
+    EclHttpError(const QString& message, int statusCode)
+        : Exception(message)
+        , m_statusCode(statusCode)
+    {}
 
     int StatusCode() const { return m_statusCode; }
 
@@ -40,7 +43,10 @@ public:
 class ERequestError : public ERESTException
 {
 public:
-    ERequestError(const QString& statusLine, int statusCode) : ERESTException(statusLine), m_statusCode(statusCode) {}
+    ERequestError(const QString& statusLine, int statusCode)
+        : ERESTException(statusLine)
+        , m_statusCode(statusCode)
+    {}
 
     int StatusCode() const { return m_statusCode; }
 

@@ -24,14 +24,20 @@ template <auto Fn> struct CDeleter
     }
 };
 
-inline void FreeSecItem(SECItem* item) { SECITEM_FreeItem(item, PR_TRUE); }
+inline void FreeSecItem(SECItem* item)
+{
+    SECITEM_FreeItem(item, PR_TRUE);
+}
 
 inline void FreeEncryptedKeyInfo(SECKEYEncryptedPrivateKeyInfo* info)
 {
     SECKEY_DestroyEncryptedPrivateKeyInfo(info, PR_TRUE);
 }
 
-inline void FreeX509Stack(STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509_free); }
+inline void FreeX509Stack(STACK_OF(X509) * stack)
+{
+    sk_X509_pop_free(stack, X509_free);
+}
 
 using CurlEasyPtr = std::unique_ptr<CURL, CDeleter<curl_easy_cleanup>>;
 using CurlMultiPtr = std::unique_ptr<CURLM, CDeleter<curl_multi_cleanup>>;

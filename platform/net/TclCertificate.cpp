@@ -39,14 +39,19 @@ QString SimpleDisplayName(const CERTName& name)
 
 TclCertificate::TclCertificate(net::NssCertPtr certificate, QString friendlyName, bool hasPrivateKey,
                                QString databasePath)
-    : m_certificate(std::move(certificate)), m_friendlyName(std::move(friendlyName)),
-      m_databasePath(std::move(databasePath)), m_hasPrivateKey(hasPrivateKey)
+    : m_certificate(std::move(certificate))
+    , m_friendlyName(std::move(friendlyName))
+    , m_databasePath(std::move(databasePath))
+    , m_hasPrivateKey(hasPrivateKey)
 {
     m_issuedTo = SimpleDisplayName(m_certificate->subject);
     m_issuedBy = SimpleDisplayName(m_certificate->issuer);
 }
 
-bool TclCertificate::IsCertificationAuthority() const { return CERT_IsCACert(m_certificate.get(), nullptr) == PR_TRUE; }
+bool TclCertificate::IsCertificationAuthority() const
+{
+    return CERT_IsCACert(m_certificate.get(), nullptr) == PR_TRUE;
+}
 
 QByteArray TclCertificate::Der() const
 {

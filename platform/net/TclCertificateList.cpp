@@ -15,7 +15,10 @@ void TclCertificateList::Add(std::unique_ptr<TclCertificate> certificate)
     m_owned.push_back(std::move(certificate));
 }
 
-void TclCertificateList::Add(TclCertificate* certificate) { m_items.push_back(certificate); }
+void TclCertificateList::Add(TclCertificate* certificate)
+{
+    m_items.push_back(certificate);
+}
 
 void TclCertificateList::Clear()
 {

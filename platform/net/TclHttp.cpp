@@ -13,7 +13,10 @@ TclHttp::~TclHttp()
     m_transfer.reset();
 }
 
-QString TclHttp::StatusText() const { return QString::fromUtf8(m_reply.reasonPhrase); }
+QString TclHttp::StatusText() const
+{
+    return QString::fromUtf8(m_reply.reasonPhrase);
+}
 
 void TclHttp::Close()
 {

@@ -141,7 +141,8 @@ QByteArray GzipCompress(const QByteArray& data)
     return out;
 }
 
-MockTlsServer::MockTlsServer(Options options) : m_options(std::move(options))
+MockTlsServer::MockTlsServer(Options options)
+    : m_options(std::move(options))
 {
     // A client that hangs up while we write must not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -185,7 +186,10 @@ MockTlsServer::~MockTlsServer()
     close(m_wakeup[1]);
 }
 
-QString MockTlsServer::BaseUrl() const { return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_port); }
+QString MockTlsServer::BaseUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_port);
+}
 
 void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, Reply reply)
 {
@@ -193,7 +197,10 @@ void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, R
     m_replies[method + ' ' + path] = std::move(reply);
 }
 
-void MockTlsServer::PresentUntrustedCertificate(bool untrusted) { m_untrusted = untrusted; }
+void MockTlsServer::PresentUntrustedCertificate(bool untrusted)
+{
+    m_untrusted = untrusted;
+}
 
 int MockTlsServer::Connections() const
 {

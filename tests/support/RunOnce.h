@@ -13,7 +13,9 @@
 template <typename Call> class CallRunOnce
 {
 public:
-    explicit CallRunOnce(Call call) : m_call(std::move(call)) {}
+    explicit CallRunOnce(Call call)
+        : m_call(std::move(call))
+    {}
 
     void operator()() const
     {
@@ -43,4 +45,7 @@ private:
     std::shared_ptr<Outcome> m_outcome = std::make_shared<Outcome>();
 };
 
-template <typename Call> CallRunOnce<Call> RunOnce(Call call) { return CallRunOnce<Call>(std::move(call)); }
+template <typename Call> CallRunOnce<Call> RunOnce(Call call)
+{
+    return CallRunOnce<Call>(std::move(call));
+}

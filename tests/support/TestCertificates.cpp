@@ -43,7 +43,10 @@ struct CertificateRecipe
     long validToSeconds = 365L * 24 * 3600;
 };
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error("test certificates: " + what); }
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error("test certificates: " + what);
+}
 
 EvpPkeyPtr newRsaKey()
 {
@@ -204,7 +207,10 @@ QString TestCertificates::NameOf(const QByteArray& der) const
     return QStringLiteral("unknown");
 }
 
-void TestCertificates::UseTestHome() const { setenv("HOME", QFile::encodeName(m_home).constData(), 1); }
+void TestCertificates::UseTestHome() const
+{
+    setenv("HOME", QFile::encodeName(m_home).constData(), 1);
+}
 
 TestCertificates::TestCertificates()
 {
@@ -408,10 +414,10 @@ void MakePasswordProtectedDatabase(const QString& home, const QByteArray& passwo
         runTool(home, {QStringLiteral("pk12util"), QStringLiteral("-i"), pki.Folder() + u'/' + QLatin1StringView(name),
                        QStringLiteral("-d"), sqlDb, QStringLiteral("-k"), passwordFile, QStringLiteral("-W"),
                        QStringLiteral("test")});
-    runTool(home, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
-                   QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"),
-                   QStringLiteral("-i"), pki.Expired().certFile, QStringLiteral("-d"), sqlDb, QStringLiteral("-f"),
-                   passwordFile});
+    runTool(home,
+            {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
+             QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"), QStringLiteral("-i"),
+             pki.Expired().certFile, QStringLiteral("-d"), sqlDb, QStringLiteral("-f"), passwordFile});
     QFile::remove(passwordFile);
 }
 

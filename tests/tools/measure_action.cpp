@@ -120,8 +120,8 @@ int actions(int argc, char** argv, int count)
     std::vector<double> times;
     {
         TwMain window(nullptr, folder.filePath(QStringLiteral("CalmoraRNDS.ini")));
-        window.SetServers({qEnvironmentVariable("AUTH_URL"), qEnvironmentVariable("SERVICES_URL"),
-                           qEnvironmentVariable("CA_FILE")});
+        window.SetServers(
+            {qEnvironmentVariable("AUTH_URL"), qEnvironmentVariable("SERVICES_URL"), qEnvironmentVariable("CA_FILE")});
         window.show();
         fill(window);
         for (int i = 0; i < count; ++i) {
