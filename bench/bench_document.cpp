@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "Clock.h"
-#include "DateUtils.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/Json.h"
 #include "DoseSubmission.h"
 #include "ImmunizationDocument.h"
-#include "Json.h"
 
 namespace {
 
@@ -35,11 +35,13 @@ QString sampleResponse()
     for (int i = 0; i < 6; ++i) {
         if (i > 0)
             issues += u',';
-        issues += QStringLiteral(
-                      R"({"severity":"error","code":"processing","details":{"coding":[{"system":"http://www.saude.gov.br/fhir/r4/CodeSystem/BRRespostaProcessamento","code":"E%1"}],"text":"Campo inv\u00e1lido: \"lotNumber\" n\u00e3o confere"},"diagnostics":"Bundle.entry[1].resource.lotNumber","expression":["Bundle.entry[%1]"]})")
-                      .arg(i);
+        issues +=
+            QStringLiteral(
+                R"({"severity":"error","code":"processing","details":{"coding":[{"system":"http://www.saude.gov.br/fhir/r4/CodeSystem/BRRespostaProcessamento","code":"E%1"}],"text":"Campo inv\u00e1lido: \"lotNumber\" n\u00e3o confere"},"diagnostics":"Bundle.entry[1].resource.lotNumber","expression":["Bundle.entry[%1]"]})")
+                .arg(i);
     }
-    return QStringLiteral(R"({"resourceType":"OperationOutcome","id":"3f2c9a1e-77b0-4d1a-9c55-0d6e2f1a8b42","meta":{"lastUpdated":"2022-08-20T14:03:06.481-03:00","versionId":1.0},"issue":[)") +
+    return QStringLiteral(
+               R"({"resourceType":"OperationOutcome","id":"3f2c9a1e-77b0-4d1a-9c55-0d6e2f1a8b42","meta":{"lastUpdated":"2022-08-20T14:03:06.481-03:00","versionId":1.0},"issue":[)") +
            issues + QStringLiteral("]}");
 }
 

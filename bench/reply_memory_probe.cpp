@@ -5,16 +5,15 @@
 //   reply_memory_probe show-nested <levels> <zeros>   shows zeros inside nested arrays
 // It prints the text sizes and the peak resident set in KiB.
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 #include <QString>
 
+#include "core/Json.h"
 #include "DoseSubmission.h"
-#include "Json.h"
 
 namespace {
 

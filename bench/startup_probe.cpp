@@ -56,6 +56,8 @@ long PeakKiB()
 
 class FirstFrameProbe : public QObject
 {
+    Q_OBJECT
+
 public:
     using QObject::QObject;
 
@@ -103,3 +105,5 @@ void InstallProbe()
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(InstallProbe)
+
+#include "startup_probe.moc"

@@ -4,9 +4,11 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
-TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {}
+TBitBtn::TBitBtn(QWidget* parent)
+    : QPushButton(parent)
+{}
 
 void TBitBtn::SetGlyph(const QPixmap& glyph)
 {

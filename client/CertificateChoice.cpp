@@ -1,9 +1,11 @@
 #include "CertificateChoice.h"
 
-#include "DatabaseLogin.h"
-#include "DatabasePasswordDialog.h"
+#include <QScopeGuard>
+
+#include "gui/DatabasePasswordDialog.h"
+#include "net/DatabaseLogin.h"
+#include "net/TclCertificateStore.h"
 #include "OV.Procs.VCL.h"
-#include "TclCertificateStore.h"
 #include "mToolEdit.h"
 
 QString CertificateDisplayText(const TclCertificate& certificate)
@@ -16,12 +18,12 @@ void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo)
     store.Open(QStringLiteral("MY"));
     TStrings& rows = combo.Items();
     rows.BeginUpdate();
+    const auto endUpdate = qScopeGuard([&rows] { rows.EndUpdate(); });
     rows.Clear();
     const TclCertificateList& items = store.Items();
     const int count = items.Count();
     for (int i = 0; i < count; ++i)
         rows.Add(CertificateDisplayText(*items.Items(i)));
-    rows.EndUpdate();
 }
 
 TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo)
@@ -32,6 +34,14 @@ TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo&
     if (combo.Items().IndexOf(combo.Text()) < 0)
         return nullptr;
     const int index = SelectComboText(&combo, combo.Text());
+    if (index < 0 || index >= store.Items().Count())
+        return nullptr;
+    return store.Items().Items(index);
+}
+
+TclCertificate* CertificateOfChoice(TclCertificateStore& store, TSimpleSmartCombo& combo)
+{
+    const int index = combo.Items().IndexOf(combo.Text());
     if (index < 0 || index >= store.Items().Count())
         return nullptr;
     return store.Items().Items(index);

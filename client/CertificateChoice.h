@@ -22,6 +22,10 @@ void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo);
 // position the store does not hold hands over nothing either.
 TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo);
 
-// Makes the password dialog the question a certificate database with a password asks when the
+// The certificate ChosenCertificate would hand over now, found the same way but without touching
+// the combo: nothing is selected and the text stays.
+TclCertificate* CertificateOfChoice(TclCertificateStore& store, TSimpleSmartCombo& combo);
+
+// Makes the password dialog the question a certificate database with a password asks before the
 // chosen certificate's key is handed over.
 void UseDatabasePasswordDialog();

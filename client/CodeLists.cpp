@@ -1,7 +1,7 @@
 #include "CodeLists.h"
 
+#include "core/Strings.h"
 #include "OV.Procs.h"
-#include "Strings.h"
 
 namespace {
 
@@ -162,13 +162,25 @@ const TCodeListRow kRoutes[] = {
 
 } // namespace
 
-std::span<const TCodeListRow> VaccineCodeList() { return kVaccines; }
+std::span<const TCodeListRow> VaccineCodeList()
+{
+    return kVaccines;
+}
 
-std::span<const TCodeListRow> ManufacturerCodeList() { return kManufacturers; }
+std::span<const TCodeListRow> ManufacturerCodeList()
+{
+    return kManufacturers;
+}
 
-std::span<const TCodeListRow> SiteCodeList() { return kSites; }
+std::span<const TCodeListRow> SiteCodeList()
+{
+    return kSites;
+}
 
-std::span<const TCodeListRow> RouteCodeList() { return kRoutes; }
+std::span<const TCodeListRow> RouteCodeList()
+{
+    return kRoutes;
+}
 
 void FillCodeList(TStrings& rows, std::span<const TCodeListRow> table)
 {

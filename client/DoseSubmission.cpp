@@ -1,12 +1,15 @@
 #include "DoseSubmission.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QScopeGuard>
 
+#include "core/Exceptions.h"
+#include "core/Json.h"
+#include "net/DatabaseLogin.h"
+#include "net/TclCertificate.h"
 #include "DoseSubmissionView.h"
-#include "Exceptions.h"
-#include "Json.h"
 #include "OV.Procs.h"
 
 namespace {
@@ -109,7 +112,16 @@ QString TDoseSubmission::Authenticate()
     m_view.KeepToken(QString());
     clHttp1.Close();
     clHttp1.CAFile = m_servers.CAFile;
-    const QString reply = clHttp1.Get(JoinPath(m_servers.AuthBaseUrl, QStringLiteral("token"), u'/'));
+    QString reply;
+    {
+        // A database with a password is asked for it before connecting: typing inside the
+        // handshake would count against the connect time-out and the server's own patience. It
+        // stays unlocked for this request alone, so the hand-over reads the key without asking.
+        std::unique_ptr<net::DatabaseLogin> unlocked;
+        if (const TclCertificate* certificate = m_view.CertificateToHandOver())
+            unlocked = certificate->UnlockDatabase();
+        reply = clHttp1.Get(JoinPath(m_servers.AuthBaseUrl, QStringLiteral("token"), u'/'));
+    }
     const std::optional<QString> token = AccessTokenFromReply(reply);
     if (!token)
         throw Exception(AuthenticationFailedMessage());
@@ -130,14 +142,11 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
         m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição\r\nErro: ") + message);
     };
     try {
-        m_view.SetWaitCursor(true);
-        try {
+        {
+            m_view.SetWaitCursor(true);
+            const auto restoreCursor = qScopeGuard([this] { m_view.SetWaitCursor(false); });
             rrAplic.Execute();
-        } catch (...) {
-            m_view.SetWaitCursor(false);
-            throw;
         }
-        m_view.SetWaitCursor(false);
         m_view.ShowResponse(ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
         if (reAplic.StatusCode() / 100 == 2)
             m_view.ShowInfoBox(QStringLiteral("A requisição foi processada corretamente"));

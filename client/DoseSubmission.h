@@ -5,10 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "net/RESTClient.h"
+#include "net/TclHttp.h"
 #include "ImmunizationDocument.h"
-#include "RESTClient.h"
 #include "RndsServers.h"
-#include "TclHttp.h"
 
 class TDoseSubmissionView;
 
@@ -42,7 +42,9 @@ public:
 
     // Authenticates anew, builds and shows the document, posts it and shows the outcome. Token
     // failures are raised; everything that goes wrong while sending ends in the error box. One
-    // runs at a time: a call while one waits for its token does nothing.
+    // runs at a time: a call while one waits for its token does nothing. A certificate database
+    // with a password is asked for it before the token request connects, and locked again as
+    // soon as that request ends; a cancel or too many wrong passwords raise and send nothing.
     void Submit(const TImmunizationFields& fields);
     bool Running() const { return m_running; }
     // Ends a token request that is being waited for; its Submit raises EAbort.

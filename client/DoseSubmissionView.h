@@ -24,6 +24,9 @@ public:
     virtual void ShowErrorBox(const QString& text) = 0;
     // The hourglass while the document is sent, the default cursor afterwards.
     virtual void SetWaitCursor(bool waiting) = 0;
+    // The certificate the hand-over would give if the handshake came now, read without changing
+    // the choice; nothing when there is none. Its database is unlocked before connecting.
+    virtual TclCertificate* CertificateToHandOver() = 0;
     // The token request's server asks for the client certificate during the TLS handshake.
     virtual void GetCertificate(TclHttp* sender, TclCertificate*& certificate, TclCertificateList& extraCerts,
                                 bool& handled) = 0;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Clock.h"
-#include "DateUtils.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
 #include "OV.JSONUtils.h"
 
 namespace {
@@ -23,13 +23,15 @@ std::unique_ptr<TJSONObject> oneInList(const QString& name, std::unique_ptr<TJSO
 
 std::unique_ptr<TJSONObject> codedConcept(const QString& system, const QString& code)
 {
-    return oneInList(QStringLiteral("coding"), MakeJSONObject(QStringLiteral("system"), system, QStringLiteral("code"), code));
+    return oneInList(QStringLiteral("coding"),
+                     MakeJSONObject(QStringLiteral("system"), system, QStringLiteral("code"), code));
 }
 
 std::unique_ptr<TJSONObject> identified(const QString& system, const QString& value)
 {
-    return std::make_unique<TJSONObject>(std::make_unique<TJSONPair>(
-        QStringLiteral("identifier"), MakeJSONObject(QStringLiteral("system"), system, QStringLiteral("value"), value)));
+    return std::make_unique<TJSONObject>(
+        std::make_unique<TJSONPair>(QStringLiteral("identifier"),
+                                    MakeJSONObject(QStringLiteral("system"), system, QStringLiteral("value"), value)));
 }
 
 std::unique_ptr<TJSONObject> entry(const QString& fullUrl, std::unique_ptr<TJSONObject> resource)
@@ -54,14 +56,14 @@ QString UtcOffsetText(int aSeconds)
 
 QString FhirDateTimeLong(const TLocalTime& aStamp)
 {
-    return FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss.zzz"), aStamp.DateTime)
-        + UtcOffsetText(aStamp.UtcOffsetSeconds);
+    return FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss.zzz"), aStamp.DateTime) +
+           UtcOffsetText(aStamp.UtcOffsetSeconds);
 }
 
 QString FhirDateTimeShort(const TLocalTime& aStamp)
 {
-    return FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), aStamp.DateTime)
-        + UtcOffsetText(aStamp.UtcOffsetSeconds);
+    return FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), aStamp.DateTime) +
+           UtcOffsetText(aStamp.UtcOffsetSeconds);
 }
 
 QString FhirDate(TDateTime aDate)
@@ -81,9 +83,10 @@ std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, con
 {
     auto resource = std::make_unique<TJSONObject>();
     resource->AddPair(QStringLiteral("resourceType"), QStringLiteral("Composition"));
-    resource->AddPair(QStringLiteral("meta"),
-                      MakeJSONListObject(QStringLiteral("profile"),
-                                         canonical(u"/fhir/r4/StructureDefinition/BRRegistroImunobiologicoAdministradoRotina-1.0")));
+    resource->AddPair(
+        QStringLiteral("meta"),
+        MakeJSONListObject(QStringLiteral("profile"),
+                           canonical(u"/fhir/r4/StructureDefinition/BRRegistroImunobiologicoAdministradoRotina-1.0")));
     resource->AddPair(QStringLiteral("status"), QStringLiteral("final"));
     resource->AddPair(QStringLiteral("type"),
                       codedConcept(canonical(u"/fhir/r4/CodeSystem/BRTipoDocumento"), QStringLiteral("RIA")));
@@ -95,17 +98,16 @@ std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, con
                           identified(canonical(u"/fhir/r4/StructureDefinition/BREstabelecimentoSaude-1.0"), aCNES)));
     resource->AddPair(QStringLiteral("title"), QStringLiteral("Registro de Imunobiologico Administrado na Rotina"));
     resource->AddPair(QStringLiteral("section"),
-                      std::make_unique<TJSONArray>(oneInList(
-                          QStringLiteral("entry"),
-                          MakeJSONObject(QStringLiteral("reference"), QStringLiteral("urn:uuid:transient-1")))));
+                      std::make_unique<TJSONArray>(
+                          oneInList(QStringLiteral("entry"), MakeJSONObject(QStringLiteral("reference"),
+                                                                            QStringLiteral("urn:uuid:transient-1")))));
     return entry(QStringLiteral("urn:uuid:transient-0"), std::move(resource));
 }
 
 std::unique_ptr<TJSONObject> BuildImmunizationEntry(const QString& aPatient, const QString& aApplicator,
                                                     const QString& aVaccine, const QString& aManufacturer,
-                                                    const QString& aStrategy, const QString& aLot,
-                                                    const QString& aDose, const QString& aSite,
-                                                    const QString& aRoute, TDateTime aValidity,
+                                                    const QString& aStrategy, const QString& aLot, const QString& aDose,
+                                                    const QString& aSite, const QString& aRoute, TDateTime aValidity,
                                                     TDateTime aApplication)
 {
     auto resource = std::make_unique<TJSONObject>();
@@ -125,11 +127,12 @@ std::unique_ptr<TJSONObject> BuildImmunizationEntry(const QString& aPatient, con
     if (aValidity != NullDate)
         resource->AddPair(QStringLiteral("expirationDate"), FhirDate(aValidity));
     resource->AddPair(QStringLiteral("site"), codedConcept(canonical(u"/fhir/r4/CodeSystem/BRLocalAplicacao"), aSite));
-    resource->AddPair(QStringLiteral("route"), codedConcept(canonical(u"/fhir/r4/CodeSystem/BRViaAdministracao"), aRoute));
+    resource->AddPair(QStringLiteral("route"),
+                      codedConcept(canonical(u"/fhir/r4/CodeSystem/BRViaAdministracao"), aRoute));
     resource->AddPair(QStringLiteral("performer"),
                       std::make_unique<TJSONArray>(std::make_unique<TJSONObject>(std::make_unique<TJSONPair>(
-                          QStringLiteral("actor"),
-                          MakeJSONObject(QStringLiteral("reference"), QStringLiteral("Practitioner/") + aApplicator)))));
+                          QStringLiteral("actor"), MakeJSONObject(QStringLiteral("reference"),
+                                                                  QStringLiteral("Practitioner/") + aApplicator)))));
 
     auto extension = std::make_unique<TJSONObject>();
     extension->AddPair(QStringLiteral("url"), canonical(u"/fhir/r4/StructureDefinition/BREstrategiaVacinacao-1.0"));
@@ -145,18 +148,19 @@ std::unique_ptr<TJSONObject> BuildImmunizationBundle(const TImmunizationFields& 
 {
     auto bundle = std::make_unique<TJSONObject>();
     bundle->AddPair(QStringLiteral("resourceType"), QStringLiteral("Bundle"));
-    bundle->AddPair(QStringLiteral("meta"), MakeJSONObject(QStringLiteral("lastUpdated"), FhirDateTimeLong(aFields.Stamp)));
+    bundle->AddPair(QStringLiteral("meta"),
+                    MakeJSONObject(QStringLiteral("lastUpdated"), FhirDateTimeLong(aFields.Stamp)));
     bundle->AddPair(QStringLiteral("identifier"),
-                    MakeJSONObject(QStringLiteral("system"), canonical(u"/fhir/r4/NamingSystem/BRRNDS-") + aFields.ClinicCode,
+                    MakeJSONObject(QStringLiteral("system"),
+                                   canonical(u"/fhir/r4/NamingSystem/BRRNDS-") + aFields.ClinicCode,
                                    QStringLiteral("value"), aIdentifier));
     bundle->AddPair(QStringLiteral("type"), QStringLiteral("document"));
     bundle->AddPair(QStringLiteral("timestamp"), FhirDateTimeLong(aFields.Stamp));
     auto entries = std::make_unique<TJSONArray>();
     entries->Add(BuildCompositionEntry(aFields.RespInfo, aFields.CNES, aFields.Stamp));
-    entries->Add(BuildImmunizationEntry(aFields.Patient, aFields.Applicator, aFields.VaccineCode,
-                                        aFields.ManufacturerCode, aFields.StrategyCode, aFields.Lot, aFields.Dose,
-                                        aFields.SiteCode, aFields.RouteCode, aFields.ValidityDate,
-                                        aFields.ApplicationDate));
+    entries->Add(BuildImmunizationEntry(
+        aFields.Patient, aFields.Applicator, aFields.VaccineCode, aFields.ManufacturerCode, aFields.StrategyCode,
+        aFields.Lot, aFields.Dose, aFields.SiteCode, aFields.RouteCode, aFields.ValidityDate, aFields.ApplicationDate));
     bundle->AddPair(QStringLiteral("entry"), std::move(entries));
     return bundle;
 }

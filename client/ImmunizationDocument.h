@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "Clock.h"
-#include "DateTime.h"
-#include "Json.h"
+#include "core/Clock.h"
+#include "core/DateTime.h"
+#include "core/Json.h"
 #include "OV.Procs.h"
 
 // The immunization record sent to the national network: a FHIR R4 document Bundle holding a
@@ -33,9 +33,8 @@ std::unique_ptr<TJSONObject> BuildCompositionEntry(const QString& aRespInfo, con
                                                    const TLocalTime& aStamp);
 std::unique_ptr<TJSONObject> BuildImmunizationEntry(const QString& aPatient, const QString& aApplicator,
                                                     const QString& aVaccine, const QString& aManufacturer,
-                                                    const QString& aStrategy, const QString& aLot,
-                                                    const QString& aDose, const QString& aSite,
-                                                    const QString& aRoute, TDateTime aValidity,
+                                                    const QString& aStrategy, const QString& aLot, const QString& aDose,
+                                                    const QString& aSite, const QString& aRoute, TDateTime aValidity,
                                                     TDateTime aApplication);
 
 // The values the action takes from the form; texts exactly as they go into the document.

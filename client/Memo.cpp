@@ -2,9 +2,13 @@
 
 #include <QKeyEvent>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
+TMemo::TMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {

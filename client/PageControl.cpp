@@ -6,8 +6,11 @@ namespace {
 
 class FixedSizeTabBar : public QTabBar
 {
+    Q_OBJECT
+
 public:
-    explicit FixedSizeTabBar(QWidget* parent) : QTabBar(parent)
+    explicit FixedSizeTabBar(QWidget* parent)
+        : QTabBar(parent)
     {
         setExpanding(false);
         setDrawBase(false);
@@ -35,9 +38,16 @@ private:
 
 } // namespace
 
-TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new FixedSizeTabBar(this)); }
+TPageControl::TPageControl(QWidget* parent)
+    : QTabWidget(parent)
+{
+    setTabBar(new FixedSizeTabBar(this));
+}
 
-int TPageControl::TabWidth() const { return static_cast<FixedSizeTabBar*>(tabBar())->tabSize().width(); }
+int TPageControl::TabWidth() const
+{
+    return static_cast<FixedSizeTabBar*>(tabBar())->tabSize().width();
+}
 
 void TPageControl::SetTabWidth(int width)
 {
@@ -45,10 +55,15 @@ void TPageControl::SetTabWidth(int width)
     bar->setTabSize(QSize(qMax(0, width), bar->tabSize().height()));
 }
 
-int TPageControl::TabHeight() const { return static_cast<FixedSizeTabBar*>(tabBar())->tabSize().height(); }
+int TPageControl::TabHeight() const
+{
+    return static_cast<FixedSizeTabBar*>(tabBar())->tabSize().height();
+}
 
 void TPageControl::SetTabHeight(int height)
 {
     auto* bar = static_cast<FixedSizeTabBar*>(tabBar());
     bar->setTabSize(QSize(bar->tabSize().width(), qMax(0, height)));
 }
+
+#include "PageControl.moc"

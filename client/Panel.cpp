@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVariant>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ const char* const CentreFractionProperty = "calmoraCentreFraction";
 
 } // namespace
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent)
+TPanel::TPanel(QWidget* parent)
+    : QWidget(parent)
 {
     // We paint every pixel ourselves.
     setAttribute(Qt::WA_OpaquePaintEvent);

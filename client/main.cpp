@@ -21,8 +21,11 @@ namespace {
 // Runs a job once, right after the window has been painted for the first time.
 class AfterFirstFrame : public QObject
 {
+    Q_OBJECT
+
 public:
-    AfterFirstFrame(QWindow* window, std::function<void()> job) : m_job(std::move(job))
+    AfterFirstFrame(QWindow* window, std::function<void()> job)
+        : m_job(std::move(job))
     {
         window->installEventFilter(this);
     }
@@ -72,3 +75,5 @@ int main(int argc, char* argv[])
     curl_global_cleanup();
     return 0;
 }
+
+#include "main.moc"

@@ -7,18 +7,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Application.h"
+#include "core/Clock.h"
+#include "gui/Application.h"
+#include "gui/ExceptionGuard.h"
+#include "net/TclCertificateStore.h"
 #include "CertificateChoice.h"
-#include "Clock.h"
 #include "CodeLists.h"
 #include "DoseSubmission.h"
-#include "ExceptionGuard.h"
 #include "ImmunizationDocument.h"
 #include "Memo.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
 #include "PageControl.h"
-#include "TclCertificateStore.h"
 #include "mToolEdit.h"
 
 TwMain* wMain = nullptr;
@@ -202,6 +202,11 @@ void TwMain::SetWaitCursor(bool waiting)
     Screen.SetCursor(waiting ? crHourGlass : crDefault);
 }
 
+TclCertificate* TwMain::CertificateToHandOver()
+{
+    return CertificateOfChoice(*clStore, *cmbCer);
+}
+
 void TwMain::GetCertificate(TclHttp* sender, TclCertificate*& certificate, TclCertificateList& extraCerts,
                             bool& handled)
 {
@@ -221,7 +226,7 @@ QList<QWidget*> TwMain::PersistedControls() const
 {
     // The keys are the controls' names, read and written in this order.
     return {cmbCer, edtCodRNDS, edtRespInfo, edtCNES, edtPac, edtUsr, edtLot,
-            cmbVac, cmbFab, edtApl, edtVld, cmbLoc, cmbVia, edtDos};
+            cmbVac, cmbFab,     edtApl,      edtVld,  cmbLoc, cmbVia, edtDos};
 }
 
 void TwMain::RestoreFields()

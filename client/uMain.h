@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "Clock.h"
+#include "core/Clock.h"
 #include "DoseSubmissionView.h"
 #include "RndsServers.h"
 
@@ -89,6 +89,7 @@ private:
     void ShowInfoBox(const QString& text) override;
     void ShowErrorBox(const QString& text) override;
     void SetWaitCursor(bool waiting) override;
+    TclCertificate* CertificateToHandOver() override;
     void GetCertificate(TclHttp* sender, TclCertificate*& certificate, TclCertificateList& extraCerts,
                         bool& handled) override;
 

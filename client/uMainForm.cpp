@@ -15,8 +15,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "gui/ExceptionGuard.h"
 #include "BitBtn.h"
-#include "ExceptionGuard.h"
 #include "Memo.h"
 #include "PageControl.h"
 #include "Panel.h"

@@ -7,6 +7,10 @@ target_compile_definitions(calmora_flags INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CONTEXTLESS_CONNECT)
 
+if(CALMORA_WERROR)
+    target_compile_options(calmora_flags INTERFACE -Werror)
+endif()
+
 if(CALMORA_SANITIZE)
     target_compile_options(calmora_flags INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

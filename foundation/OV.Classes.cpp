@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
-#include "DateConvert.h"
+#include "core/DateConvert.h"
 #include "OV.Procs.h"
 
 namespace {
 
-TListSlot toSlot(int value) { return static_cast<TListSlot>(value); }
+TListSlot toSlot(int value)
+{
+    return static_cast<TListSlot>(value);
+}
 
 int fromSlot(TListSlot slot)
 {
@@ -16,7 +19,10 @@ int fromSlot(TListSlot slot)
 }
 
 // Signed order without subtracting, which would overflow for values far apart.
-int compareInts(int a, int b) { return (a > b) - (a < b); }
+int compareInts(int a, int b)
+{
+    return (a > b) - (a < b);
+}
 
 // Wrapping 32-bit addition, as the integer arithmetic of the original platform did.
 int addWrapping(int a, int b)
@@ -49,11 +55,20 @@ QString sqlWhereOfRows(int count, const QString& aPrefix, const QString& aField,
 
 // ---- TIntList ----
 
-TIntList::TIntList(int aInt) { AddInt(aInt); }
+TIntList::TIntList(int aInt)
+{
+    AddInt(aInt);
+}
 
-TIntList::TIntList(const QString& aCommaText) { SetCommaText(aCommaText); }
+TIntList::TIntList(const QString& aCommaText)
+{
+    SetCommaText(aCommaText);
+}
 
-int TIntList::AddInt(int aInt) { return Add(toSlot(aInt)); }
+int TIntList::AddInt(int aInt)
+{
+    return Add(toSlot(aInt));
+}
 
 int TIntList::AddIfNotExists(int aInt)
 {
@@ -61,7 +76,10 @@ int TIntList::AddIfNotExists(int aInt)
     return index >= 0 ? index : AddInt(aInt);
 }
 
-void TIntList::Insert(int aIdx, int aVal) { TList::Insert(aIdx, toSlot(aVal)); }
+void TIntList::Insert(int aIdx, int aVal)
+{
+    TList::Insert(aIdx, toSlot(aVal));
+}
 
 int TIntList::Append(const TIntList& aList)
 {
@@ -72,11 +90,20 @@ int TIntList::Append(const TIntList& aList)
     return aList.Count();
 }
 
-int TIntList::IndexOfInt(int aInt) const { return IndexOf(toSlot(aInt)); }
+int TIntList::IndexOfInt(int aInt) const
+{
+    return IndexOf(toSlot(aInt));
+}
 
-int TIntList::Int(int aIdx) const { return fromSlot(Get(aIdx)); }
+int TIntList::Int(int aIdx) const
+{
+    return fromSlot(Get(aIdx));
+}
 
-void TIntList::SetInt(int aIdx, int Value) { Put(aIdx, toSlot(Value)); }
+void TIntList::SetInt(int aIdx, int Value)
+{
+    Put(aIdx, toSlot(Value));
+}
 
 int TIntList::Sum() const
 {
@@ -150,7 +177,10 @@ void TIntList::SetCommaText(const QString& Value)
     }
 }
 
-void TIntList::Swap(int aIdx1, int aIdx2) { Exchange(aIdx1, aIdx2); }
+void TIntList::Swap(int aIdx1, int aIdx2)
+{
+    Exchange(aIdx1, aIdx2);
+}
 
 void TIntList::Sort()
 {
@@ -160,7 +190,10 @@ void TIntList::Sort()
             Exchange(j, j - 1);
 }
 
-void TIntList::AllCombines(TStrings& aResp) const { AddCombinations(TIntList(), aResp); }
+void TIntList::AllCombines(TStrings& aResp) const
+{
+    AddCombinations(TIntList(), aResp);
+}
 
 void TIntList::AddCombinations(const TIntList& aUsed, TStrings& aResp) const
 {
@@ -188,11 +221,20 @@ QString TIntList::SQLWhere(const QString& aField, const QString& aEmpty, const Q
 
 // ---- code-list operations ----
 
-TObjectSlot TStrIntListOps::IntToObj(int aInt) { return static_cast<TObjectSlot>(aInt); }
+TObjectSlot TStrIntListOps::IntToObj(int aInt)
+{
+    return static_cast<TObjectSlot>(aInt);
+}
 
-int TStrIntListOps::ObjToInt(TObjectSlot aObj) { return static_cast<int>(aObj); }
+int TStrIntListOps::ObjToInt(TObjectSlot aObj)
+{
+    return static_cast<int>(aObj);
+}
 
-int TStrIntListOps::AddInteger(const QString& aStr, int aInt) { return Rows().AddObject(aStr, IntToObj(aInt)); }
+int TStrIntListOps::AddInteger(const QString& aStr, int aInt)
+{
+    return Rows().AddObject(aStr, IntToObj(aInt));
+}
 
 int TStrIntListOps::AddIfNotEmpty(const QString& aStr, int aInt)
 {
@@ -218,7 +260,10 @@ void TStrIntListOps::CountAdd(const QString& aStr, int aQtde)
     SetInt(index, addWrapping(Int(index), aQtde));
 }
 
-int TStrIntListOps::IndexOfInt(int aInt) const { return Rows().IndexOfObject(IntToObj(aInt)); }
+int TStrIntListOps::IndexOfInt(int aInt) const
+{
+    return Rows().IndexOfObject(IntToObj(aInt));
+}
 
 QString TStrIntListOps::StrOfInt(int aInt, const QString& aDefault) const
 {
@@ -250,9 +295,15 @@ int TStrIntListOps::FindStr(const QString& aStr, int& aInt) const
     return index;
 }
 
-int TStrIntListOps::Int(int aIdx) const { return ObjToInt(Rows().GetObject(aIdx)); }
+int TStrIntListOps::Int(int aIdx) const
+{
+    return ObjToInt(Rows().GetObject(aIdx));
+}
 
-void TStrIntListOps::SetInt(int aIdx, int aValue) { Rows().PutObject(aIdx, IntToObj(aValue)); }
+void TStrIntListOps::SetInt(int aIdx, int aValue)
+{
+    Rows().PutObject(aIdx, IntToObj(aValue));
+}
 
 bool TStrIntListOps::DeleteInt(int aInt)
 {
@@ -310,13 +361,22 @@ QString TStrIntListOps::SQLWhereInt(const QString& aPrefix, const QString& aFiel
 
 // ---- TStrIntList ----
 
-TStrIntList::TStrIntList(const QString& aText) { SetText(aText); }
+TStrIntList::TStrIntList(const QString& aText)
+{
+    SetText(aText);
+}
 
 int TStrIntList::CompareInt(TStringList& aList, int aIndex1, int aIndex2)
 {
     return compareInts(ObjToInt(aList.GetObject(aIndex1)), ObjToInt(aList.GetObject(aIndex2)));
 }
 
-void TStrIntList::SortByInt() { CustomSort(CompareInt); }
+void TStrIntList::SortByInt()
+{
+    CustomSort(CompareInt);
+}
 
-void TStrIntList::SortInverse() { CustomSort(CompareStrInverse); }
+void TStrIntList::SortInverse()
+{
+    CustomSort(CompareStrInverse);
+}

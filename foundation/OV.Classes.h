@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "Exceptions.h"
-#include "List.h"
-#include "Strings.h"
+#include "core/Exceptions.h"
+#include "core/List.h"
+#include "core/Strings.h"
 
 // The library's general failure. Nothing in the program raises it; callers of the library may.
 class EOVException : public Exception
@@ -148,7 +148,9 @@ protected:
 class TStrIntListRef final : public TStrIntListOps
 {
 public:
-    explicit TStrIntListRef(TStrings& aList) : m_list(aList) {}
+    explicit TStrIntListRef(TStrings& aList)
+        : m_list(aList)
+    {}
 
     TStrings& Rows() override { return m_list; }
     const TStrings& Rows() const override { return m_list; }
@@ -157,7 +159,10 @@ private:
     TStrings& m_list;
 };
 
-inline TStrIntListRef AsStrIntList(TStrings& aList) { return TStrIntListRef(aList); }
+inline TStrIntListRef AsStrIntList(TStrings& aList)
+{
+    return TStrIntListRef(aList);
+}
 
 // A string list whose rows each carry an integer code. Settings as a plain TStringList's: not
 // sorted, not case-sensitive, delimiter ",". It never owns objects: its slots hold integers.

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "Json.h"
+#include "core/Json.h"
 
 // Up to three string members, in argument order; a pair whose name is empty is left out,
 // while an empty value still gives a member holding the empty string.

@@ -1,14 +1,13 @@
-#include "OV.Procs.h"
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "Clock.h"
-#include "DateConvert.h"
-#include "DateUtils.h"
+#include "core/Clock.h"
+#include "core/DateConvert.h"
+#include "core/DateUtils.h"
 #include "OV.Classes.h"
+#include "OV.Procs.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "OV.Procs.h"
-
 #include <cstdlib>
 #include <iterator>
 #include <variant>
 
-#include "Collation.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
+#include "core/Collation.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
+#include "OV.Procs.h"
 
 namespace {
 
@@ -91,7 +90,8 @@ QString Format(const QString& format, std::initializer_list<FormatArg> args)
             invalidFormat(format);
         }
         if (width > piece.size())
-            piece = leftAlign ? piece + QString(width - piece.size(), u' ') : QString(width - piece.size(), u' ') + piece;
+            piece =
+                leftAlign ? piece + QString(width - piece.size(), u' ') : QString(width - piece.size(), u' ') + piece;
         out += piece;
     }
     return out;

@@ -12,20 +12,20 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "ComboBoxStrings.h"
-#include "Exceptions.h"
-#include "FileVersion.h"
-#include "FormatSettings.h"
-#include "IniFile.h"
+#include "core/Exceptions.h"
+#include "core/FileVersion.h"
+#include "core/FormatSettings.h"
+#include "core/IniFile.h"
+#include "gui/ComboBoxStrings.h"
+#include "gui/CustomComboBox.h"
+#include "gui/SystemMetrics.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
-#include "SystemMetrics.h"
 #include "mOVTaskBarUtils.h"
-#include "mToolEdit.h"
 
 std::unique_ptr<TSystemMetric> SystemMetric;
 std::unique_ptr<TStrings> TempFonts;
-TCustomHint* ErrorHint = nullptr;
+QPointer<TCustomHint> ErrorHint;
 
 namespace {
 
@@ -50,16 +50,6 @@ void showTaskbarBox(int state, const QString& caption, int flags, const QString&
     const ClearTaskbar clear;
     Application.BringToFront();
     ShowMessageBox(msg, caption, flags, extra);
-}
-
-// The combo's own ItemIndex setter: the type-ahead combo also empties its text for -1. A plain
-// combo changes nothing when asked for -1 with no row selected, where Qt would clear the text.
-void setItemIndex(QComboBox* combo, int index)
-{
-    if (auto* smart = dynamic_cast<TSimpleSmartCombo*>(combo))
-        smart->SetItemIndex(index);
-    else if (index >= 0 || combo->currentIndex() != index)
-        combo->setCurrentIndex(index);
 }
 
 } // namespace
@@ -111,7 +101,10 @@ void ApplyBrazilianFormatSettings()
     s.LongDayNames = {u"domingo"_qs, u"segunda"_qs, u"terça"_qs, u"quarta"_qs, u"quinta"_qs, u"sexta"_qs, u"sábado"_qs};
 }
 
-TSystemMetric::TSystemMetric() { Update(); }
+TSystemMetric::TSystemMetric()
+{
+    Update();
+}
 
 void TSystemMetric::Update()
 {
@@ -145,7 +138,10 @@ int ScreenColorCount()
     return 1 << bits;
 }
 
-TPoint GetMetricPair(int XIndex, int YIndex) { return TPoint{GetSystemMetrics(XIndex), GetSystemMetrics(YIndex)}; }
+TPoint GetMetricPair(int XIndex, int YIndex)
+{
+    return TPoint{GetSystemMetrics(XIndex), GetSystemMetrics(YIndex)};
+}
 
 void RemoveTempFonts()
 {
@@ -159,7 +155,10 @@ void RemoveTempFonts()
 
 // ---- message boxes ----
 
-const TMessageBoxFunc& MessageBoxFunc() { return currentMessageBoxFunc(); }
+const TMessageBoxFunc& MessageBoxFunc()
+{
+    return currentMessageBoxFunc();
+}
 
 TMessageBoxFunc SetMessageBoxFunc(TMessageBoxFunc Func)
 {
@@ -226,7 +225,7 @@ void ShowValidationError(bool Condition, QWidget* Control, const QString& Msg)
     struct RestoreHint
     {
         QWidget* control;
-        TCustomHint* customHint;
+        QPointer<TCustomHint> customHint;
         QString hint;
         ~RestoreHint()
         {
@@ -250,7 +249,7 @@ void RequireComboText(QComboBox* Combo, const QString& Msg)
     ShowValidationError(TrimChar(Combo ? Combo->currentText() : QString(), u' ').isEmpty(), Combo, Msg);
 }
 
-TDateTime RequireDate(TOVDateEdit* Edit, bool EmptyAllowed)
+TDateTime RequireDate(QLineEdit* Edit, bool EmptyAllowed)
 {
     const QString text = Edit ? Edit->text() : QString();
     if (EmptyAllowed && text.isEmpty())
@@ -313,7 +312,7 @@ int ComboIntValue(QComboBox* Combo, int Default)
     if (Combo->currentText() != rowText) {
         index = items.IndexOf(Combo->currentText());
         if (index >= 0)
-            setItemIndex(Combo, index);
+            SetComboItemIndex(Combo, index);
     }
     if (index >= 0 && index < items.Count())
         return ObjectAsInt(items, index);
@@ -327,7 +326,7 @@ int SelectComboText(QComboBox* Combo, const QString& Text)
     if (Combo->isEditable())
         Combo->setEditText(Text);
     const int index = TComboBoxStrings(Combo).IndexOf(Text);
-    setItemIndex(Combo, index);
+    SetComboItemIndex(Combo, index);
     return index;
 }
 
@@ -355,13 +354,22 @@ void InflateRectBy(TRect& R, int DLeft, int DTop, int DRight, int DBottom)
     R.Bottom = wrappingAdd(R.Bottom, DBottom);
 }
 
-void OffsetRectBy(TRect& R, int DX, int DY) { InflateRectBy(R, DX, DY, DX, DY); }
+void OffsetRectBy(TRect& R, int DX, int DY)
+{
+    InflateRectBy(R, DX, DY, DX, DY);
+}
 
-void MoveRectTo(TRect& R, int X, int Y) { OffsetRectBy(R, wrappingSub(X, R.Left), wrappingSub(Y, R.Top)); }
+void MoveRectTo(TRect& R, int X, int Y)
+{
+    OffsetRectBy(R, wrappingSub(X, R.Left), wrappingSub(Y, R.Top));
+}
 
 bool PtInRectStrict(const TRect& R, const TPoint& P)
 {
     return R.Left < P.X && P.X < R.Right && R.Top < P.Y && P.Y < R.Bottom;
 }
 
-int IfThenInt(bool Condition, int A, int B) { return Condition ? A : B; }
+int IfThenInt(bool Condition, int A, int B)
+{
+    return Condition ? A : B;
+}

@@ -3,18 +3,18 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
 #include <QString>
 
-#include "Application.h"
-#include "CustomHint.h"
-#include "DateTime.h"
-#include "Strings.h"
-#include "Types.h"
+#include "core/DateTime.h"
+#include "core/Strings.h"
+#include "gui/Application.h"
+#include "gui/CustomHint.h"
+#include "gui/Types.h"
 
 class QComboBox;
 class QLineEdit;
 class QWidget;
-class TOVDateEdit;
 
 // ---- start-up ----
 
@@ -110,8 +110,8 @@ void ShowInfo(const QString& Msg, int Extra = 0);
 // ---- validation ----
 
 // When set, a failed check shows in this balloon on the control and ends the action with EAbort
-// instead of raising EOVValidaException. Not owned.
-extern TCustomHint* ErrorHint;
+// instead of raising EOVValidaException. Not owned: a balloon that is destroyed unsets it.
+extern QPointer<TCustomHint> ErrorHint;
 
 // When Condition holds: brings every tab page holding the control to the front, focuses the
 // control when it can take the focus, and raises EOVValidaException with Msg.
@@ -119,9 +119,10 @@ void ShowValidationError(bool Condition, QWidget* Control, const QString& Msg);
 // Fail when the text is empty after removing blanks (U+0020 only; a tab counts as content).
 void RequireEditText(QLineEdit* Edit, const QString& Msg);
 void RequireComboText(QComboBox* Combo, const QString& Msg);
-// The date the edit's text holds; NullDate for an exactly empty text when EmptyAllowed. Fails with
-// "Informe um data válida" when the text holds no date (30/12/1899 included).
-TDateTime RequireDate(TOVDateEdit* Edit, bool EmptyAllowed);
+// The date the edit's text holds (a date edit's, in this program); NullDate for an exactly empty
+// text when EmptyAllowed. Fails with "Informe um data válida" when the text holds no date
+// (30/12/1899 included).
+TDateTime RequireDate(QLineEdit* Edit, bool EmptyAllowed);
 
 // ---- INI, file version, combo values, rectangles ----
 

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "DateTime.h"
-#include "Strings.h"
+#include "core/DateTime.h"
+#include "core/Strings.h"
 
 // Text helpers (OV.Procs.Text.cpp) and date helpers (OV.Procs.Dates.cpp).
 

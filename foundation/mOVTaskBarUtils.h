@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Taskbar.h"
+#include "gui/Taskbar.h"
 
 // Sets the taskbar progress state (TBPF_*) and value of the application object's window. That
 // window has no taskbar button here, so nothing shows; no failure ever reaches the caller.

@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ constexpr int TextLeft = 3;
 
 } // namespace
 
-TOVCustomComboEdit::TOVCustomComboEdit(QWidget* Parent) : QLineEdit(Parent)
+TOVCustomComboEdit::TOVCustomComboEdit(QWidget* Parent)
+    : QLineEdit(Parent)
 {
     fBtn = new TBtnEdit(this);
     fBtn->setVisible(true);
@@ -46,11 +47,16 @@ void TOVCustomComboEdit::SetEditRect()
 
 void TOVCustomComboEdit::resizeEvent(QResizeEvent* Event)
 {
-    QLineEdit::resizeEvent(Event);
-    SetEditRect();
+    GuardedCall([&] {
+        QLineEdit::resizeEvent(Event);
+        SetEditRect();
+    });
 }
 
-int TOVCustomComboEdit::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
+int TOVCustomComboEdit::SelStart() const
+{
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
 
 bool TOVCustomComboEdit::event(QEvent* Event)
 {
@@ -95,8 +101,12 @@ bool TOVCustomComboEdit::HandleKey(QKeyEvent* Message)
         DoPressEnter();
         return true;
     }
+    // With Ctrl or Alt, Tab moves no focus: it goes up to the edit's parents as from any edit, so
+    // that a page control holding the edit turns its page.
+    const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+                     !(Message->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     // No window of this program previews its controls' keys, so Enter and Escape always go to it.
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || enter || key == Qt::Key_Escape) {
+    if (tab || enter || key == Qt::Key_Escape) {
         PerformDialogKey(Message);
         return true;
     }

@@ -1,13 +1,15 @@
 #include "mToolEdit.h"
 
 #include <cmath>
+#include <exception>
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
-#include "FormatSettings.h"
+#include "core/DateUtils.h"
+#include "core/FormatSettings.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 
 namespace {
@@ -28,7 +30,9 @@ const TCharSet& DateChars()
 
 } // namespace
 
-TOVDateEdit::TOVDateEdit(QWidget* Parent) : TOVCustomComboEdit(Parent), fFormat(QStringLiteral("dd/mm/yyyy"))
+TOVDateEdit::TOVDateEdit(QWidget* Parent)
+    : TOVCustomComboEdit(Parent)
+    , fFormat(QStringLiteral("dd/mm/yyyy"))
 {
     Button()->LoadGlyph(QStringLiteral("DEDITBMP"), 2);
     resize(90, height());
@@ -79,9 +83,15 @@ void TOVDateEdit::StepDate(int Days)
     SetDate(next);
 }
 
-void TOVDateEdit::IncrementDate() { StepDate(1); }
+void TOVDateEdit::IncrementDate()
+{
+    StepDate(1);
+}
 
-void TOVDateEdit::DecrementDate() { StepDate(-1); }
+void TOVDateEdit::DecrementDate()
+{
+    StepDate(-1);
+}
 
 void TOVDateEdit::CheckText(QObject* /*Sender*/)
 {
@@ -162,14 +172,40 @@ void TOVDateEdit::DoBtnClick(QObject* /*Sender*/)
 
 void TOVDateEdit::focusInEvent(QFocusEvent* Event)
 {
-    TOVCustomComboEdit::focusInEvent(Event);
-    if (IsUserFocusChange(Event->reason()) && AutoSelect() && SelStart() == 0)
-        selectAll();
+    GuardedCall([&] {
+        const int caret = cursorPosition();
+        const bool hadSelection = hasSelectedText();
+        TOVCustomComboEdit::focusInEvent(Event);
+        if (!IsUserFocusChange(Event->reason()))
+            return;
+        // Qt selects the whole text of an edit entered by Tab; here only a caret at the start does.
+        if (!hadSelection && hasSelectedText())
+            setCursorPosition(caret);
+        if (AutoSelect() && SelStart() == 0)
+            selectAll();
+    });
 }
 
 void TOVDateEdit::focusOutEvent(QFocusEvent* Event)
 {
-    if (IsUserFocusChange(Event->reason()))
-        GuardedCall([this] { CheckText(this); });
-    TOVCustomComboEdit::focusOutEvent(Event);
+    bool checked = true;
+    if (IsUserFocusChange(Event->reason())) {
+        try {
+            CheckText(this);
+        } catch (...) {
+            checked = false;
+            HandleException(std::current_exception());
+        }
+    }
+    GuardedCall([&] {
+        if (checked) {
+            TOVCustomComboEdit::focusOutEvent(Event);
+            return;
+        }
+        // A failed check is no exit: the edit lets the focus go, but editingFinished stays silent.
+        // The selection goes first, so that blocking the signals hides nothing else.
+        deselect();
+        const QSignalBlocker silent(this);
+        TOVCustomComboEdit::focusOutEvent(Event);
+    });
 }

@@ -9,10 +9,10 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/FormatSettings.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 
 namespace {
@@ -114,7 +114,8 @@ QPoint PickDatePlacement(QPoint P, QSize EditSize, QSize PopupSize, QSize Screen
     return {left, top};
 }
 
-TPickDateFrm::TPickDateFrm(QWidget* aOwner) : QWidget(aOwner, Qt::Popup | Qt::FramelessWindowHint)
+TPickDateFrm::TPickDateFrm(QWidget* aOwner)
+    : QWidget(aOwner, Qt::Popup | Qt::FramelessWindowHint)
 {
     setFixedSize(PopupWidth, PopupHeight);
     QPalette palette = this->palette();
@@ -171,7 +172,10 @@ void TPickDateFrm::SetDate(TDateTime Value)
     update();
 }
 
-QString TPickDateFrm::DateTxt() const { return FormatDateTime(FormatSettings.ShortDateFormat, fDate); }
+QString TPickDateFrm::DateTxt() const
+{
+    return FormatDateTime(FormatSettings.ShortDateFormat, fDate);
+}
 
 void TPickDateFrm::SetDateTxt(const QString& S)
 {
@@ -218,11 +222,20 @@ void TPickDateFrm::CloseUp(bool Accept)
     hide();
 }
 
-int TPickDateFrm::DayIndex(int Col) const { return (Col + fBeginOfWeek) % 7; }
+int TPickDateFrm::DayIndex(int Col) const
+{
+    return (Col + fBeginOfWeek) % 7;
+}
 
-bool TPickDateFrm::IsWeekendCol(int Col) const { return fWeekend.Contains(static_cast<TDayOfWeek>(DayIndex(Col))); }
+bool TPickDateFrm::IsWeekendCol(int Col) const
+{
+    return fWeekend.Contains(static_cast<TDayOfWeek>(DayIndex(Col)));
+}
 
-TDateTime TPickDateFrm::CellDate(int Col, int Row) const { return fBeginPrevMonth + Col + 7 * Row; }
+TDateTime TPickDateFrm::CellDate(int Col, int Row) const
+{
+    return fBeginPrevMonth + Col + 7 * Row;
+}
 
 TDateTime TPickDateFrm::DateAtPoint(int X, int Y) const
 {
@@ -255,6 +268,11 @@ void TPickDateFrm::TodayClick()
 }
 
 void TPickDateFrm::paintEvent(QPaintEvent* /*Event*/)
+{
+    GuardedCall([this] { Paint(); });
+}
+
+void TPickDateFrm::Paint()
 {
     QPainter canvas(this);
     const QPalette& pal = palette();
@@ -363,10 +381,12 @@ void TPickDateFrm::keyPressEvent(QKeyEvent* Event)
 
 void TPickDateFrm::hideEvent(QHideEvent* Event)
 {
-    QWidget::hideEvent(Event);
-    if (QWidget::mouseGrabber() == this)
-        releaseMouse();
-    // However the popup went (Qt closes popups itself when another window takes over), an opening
-    // ends here and its handler with it.
-    fOnCloseUp = nullptr;
+    GuardedCall([&] {
+        QWidget::hideEvent(Event);
+        if (QWidget::mouseGrabber() == this)
+            releaseMouse();
+        // However the popup went (Qt closes popups itself when another window takes over), an
+        // opening ends here and its handler with it.
+        fOnCloseUp = nullptr;
+    });
 }

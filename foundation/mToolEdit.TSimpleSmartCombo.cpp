@@ -1,14 +1,37 @@
 #include "mToolEdit.h"
 
+#include <algorithm>
+
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 
-TSimpleSmartCombo::TSimpleSmartCombo(QWidget* Parent) : QComboBox(Parent), fItems(this)
+namespace {
+
+// Alt, Ctrl and the system key with a letter make a command, not a typed character.
+bool IsCommand(Qt::KeyboardModifiers Modifiers)
+{
+    return Modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+// The characters the type-ahead handles itself when they are typed; the rest go to the edit.
+bool IsSearched(QChar Character)
+{
+    return Character.unicode() >= 32 && Character.unicode() <= 255;
+}
+
+} // namespace
+
+TSimpleSmartCombo::TSimpleSmartCombo(QWidget* Parent)
+    : TCustomComboBox(Parent)
+    , fItems(this)
 {
     setEditable(true);
+    // Input methods may deliver their text to the edit field itself rather than to the combo.
+    lineEdit()->installEventFilter(this);
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
@@ -41,9 +64,15 @@ int TSimpleSmartCombo::SelStart() const
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
 }
 
-void TSimpleSmartCombo::SetSelStart(int Value) { lineEdit()->setCursorPosition(Value); }
+void TSimpleSmartCombo::SetSelStart(int Value)
+{
+    lineEdit()->setCursorPosition(Value);
+}
 
-int TSimpleSmartCombo::SelLength() const { return static_cast<int>(lineEdit()->selectedText().size()); }
+int TSimpleSmartCombo::SelLength() const
+{
+    return static_cast<int>(lineEdit()->selectedText().size());
+}
 
 void TSimpleSmartCombo::SetSelLength(int Value)
 {
@@ -142,8 +171,9 @@ void TSimpleSmartCombo::keyPressEvent(QKeyEvent* Event)
     // A key press is the key-down and, for keys that type one, the character: Enter reaches the
     // combo both ways, Delete only as a key.
     int key = Event->key();
+    const bool command = IsCommand(Event->modifiers());
     QChar character;
-    if (key != Qt::Key_Delete && Event->text().size() == 1)
+    if (key != Qt::Key_Delete && !command && Event->text().size() == 1)
         character = Event->text().front();
     // The characters these keys type, Ctrl changing them as the keyboard does.
     const bool control = Event->modifiers() & Qt::ControlModifier;
@@ -163,10 +193,81 @@ void TSimpleSmartCombo::keyPressEvent(QKeyEvent* Event)
         }
     });
     // What the combo handled goes no further: Qt's own completion and row picking never see it.
-    if (keyConsumed || characterConsumed)
+    if (keyConsumed || characterConsumed) {
         Event->accept();
-    else
+    } else if (command && !Event->text().isEmpty()) {
+        // The command still reaches the edit (copy, paste, shortcuts), but without its letter,
+        // which the edit would otherwise insert.
+        QKeyEvent bare(Event->type(), Event->key(), Event->modifiers(), Event->nativeScanCode(),
+                       Event->nativeVirtualKey(), Event->nativeModifiers(), QString(), Event->isAutoRepeat(),
+                       static_cast<quint16>(Event->count()), Event->device());
+        QComboBox::keyPressEvent(&bare);
+        Event->setAccepted(bare.isAccepted());
+    } else {
         QComboBox::keyPressEvent(Event);
+    }
+}
+
+void TSimpleSmartCombo::inputMethodEvent(QInputMethodEvent* Event)
+{
+    Event->accept();
+    const QString commit = Event->commitString();
+    // A composition in progress only: the edit would drop the completed tail to show it, so it is
+    // not shown at all, and the text, the row and the selection stay as they are.
+    if (commit.isEmpty() && Event->replacementLength() <= 0)
+        return;
+
+    GuardedCall([&] {
+        const int length = Event->replacementLength();
+        if (length > 0 || (Event->replacementStart() != 0 && !commit.isEmpty())) {
+            const int start = std::clamp(SelStart() + Event->replacementStart(), 0, static_cast<int>(Text().size()));
+            if (start < SelStart()) {
+                // Characters replaced before the selection are taken back first, as Backspace
+                // takes one back: the text stays, and what follows them is selected.
+                SearchText(Text().left(start), -1, false);
+            } else if (commit.isEmpty() && length > 0) {
+                // Characters removed from the selection on are removed as Delete removes them.
+                if (fAllowNew) {
+                    QComboBox::inputMethodEvent(Event);
+                    return;
+                }
+                QString rest = Text();
+                rest.remove(start, length);
+                SearchText(rest, -1, false);
+            }
+        }
+
+        // One character at a time, in order; a run the type-ahead leaves alone goes to the edit
+        // whole, so that a pair of surrogates stays together.
+        QString platformRun;
+        const auto flush = [&] {
+            if (platformRun.isEmpty())
+                return;
+            QInputMethodEvent rest;
+            rest.setCommitString(platformRun);
+            platformRun.clear();
+            QComboBox::inputMethodEvent(&rest);
+        };
+        for (const QChar c : commit) {
+            if (!IsSearched(c)) {
+                platformRun += c;
+                continue;
+            }
+            flush();
+            QChar typed = c;
+            KeyPress(typed);
+        }
+        flush();
+    });
+}
+
+bool TSimpleSmartCombo::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == lineEdit() && Event->type() == QEvent::InputMethod) {
+        inputMethodEvent(static_cast<QInputMethodEvent*>(Event));
+        return true;
+    }
+    return QComboBox::eventFilter(Watched, Event);
 }
 
 int TSimpleSmartCombo::Value()
@@ -179,7 +280,10 @@ int TSimpleSmartCombo::Value()
     return ObjectAsInt(fItems, SelectComboText(this, Text()));
 }
 
-void TSimpleSmartCombo::SetValue(int Value) { SetItemIndex(StrIntList().IndexOfInt(Value)); }
+void TSimpleSmartCombo::SetValue(int Value)
+{
+    SetItemIndex(StrIntList().IndexOfInt(Value));
+}
 
 void TSimpleSmartCombo::CheckNotEmpty(const QString& aMsg)
 {
@@ -196,13 +300,25 @@ void TSimpleSmartCombo::FillFromArray(const QStringList& aArr)
         AddInteger(aArr[i], i);
 }
 
-int TSimpleSmartCombo::ValueOfIndex(int aIdx) const { return static_cast<int>(fItems.Objects(aIdx)); }
+int TSimpleSmartCombo::ValueOfIndex(int aIdx) const
+{
+    return static_cast<int>(fItems.Objects(aIdx));
+}
 
-int TSimpleSmartCombo::AddInteger(const QString& aText, int aInt) { return StrIntList().AddInteger(aText, aInt); }
+int TSimpleSmartCombo::AddInteger(const QString& aText, int aInt)
+{
+    return StrIntList().AddInteger(aText, aInt);
+}
 
-int TSimpleSmartCombo::IndexOfInt(int aInt) { return StrIntList().IndexOfInt(aInt); }
+int TSimpleSmartCombo::IndexOfInt(int aInt)
+{
+    return StrIntList().IndexOfInt(aInt);
+}
 
-void TSimpleSmartCombo::DoSelect() { Select(); }
+void TSimpleSmartCombo::DoSelect()
+{
+    Select();
+}
 
 bool TSimpleSmartCombo::FindStr(const QString& aText)
 {

@@ -1,5 +1,7 @@
 #include "mToolEdit.h"
 
+#include <memory>
+
 #include <QCursor>
 #include <QIcon>
 #include <QImage>
@@ -19,7 +21,8 @@ static void registerBitmaps()
 
 namespace {
 
-TPickDateFrm* PickDateForm = nullptr;
+// The one calendar of the process, made on first use.
+std::unique_ptr<TPickDateFrm> PickDateForm;
 
 } // namespace
 
@@ -41,23 +44,23 @@ QColor ColorToQColor(TColor Color, const QPalette& Palette)
 void mToolEditInitialize()
 {
     registerBitmaps();
-    PickDateForm = nullptr;
+    PickDateForm.reset();
 }
 
 void mToolEditFinalize()
 {
-    delete PickDateForm;
-    PickDateForm = nullptr;
+    PickDateForm.reset();
 }
 
 TPickDateFrm* GetPickDateForm()
 {
     if (!PickDateForm)
-        PickDateForm = new TPickDateFrm(nullptr);
-    return PickDateForm;
+        PickDateForm = std::make_unique<TPickDateFrm>(nullptr);
+    return PickDateForm.get();
 }
 
-TBtnEdit::TBtnEdit(QWidget* Parent) : QToolButton(Parent)
+TBtnEdit::TBtnEdit(QWidget* Parent)
+    : QToolButton(Parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);

@@ -4,7 +4,6 @@
 #include <functional>
 
 #include <QColor>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
@@ -14,11 +13,12 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "ComboBoxStrings.h"
-#include "DateTime.h"
+#include "core/DateTime.h"
+#include "gui/ComboBoxStrings.h"
+#include "gui/CustomComboBox.h"
+#include "gui/Types.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
-#include "Types.h"
 
 class QLabel;
 
@@ -55,6 +55,8 @@ void mToolEditFinalize();
 // cursor over an edit's text cursor.
 class TBtnEdit : public QToolButton
 {
+    Q_OBJECT
+
 public:
     explicit TBtnEdit(QWidget* Parent);
 
@@ -66,8 +68,11 @@ public:
 
 // A one-line edit with a push button at its right edge. The button, or F4, runs DoBtnClick; Tab
 // moves the focus and Enter and Escape go up to the window, whatever the edit itself would do.
+// Ctrl+Tab is left to the edit's parents, as from any edit (a page control turns its page).
 class TOVCustomComboEdit : public QLineEdit
 {
+    Q_OBJECT
+
 public:
     explicit TOVCustomComboEdit(QWidget* Parent = nullptr);
 
@@ -109,6 +114,8 @@ class TPickDateFrm;
 // The date field: typed freely, completed and checked on leaving, written in Format.
 class TOVDateEdit : public TOVCustomComboEdit
 {
+    Q_OBJECT
+
 public:
     explicit TOVDateEdit(QWidget* Parent = nullptr);
 
@@ -144,7 +151,9 @@ public:
 protected:
     void DoPressEnter() override;
     bool HandleKey(QKeyEvent* Message) override;
+    // Entering selects the whole text only when the caret is at the start.
     void focusInEvent(QFocusEvent* Event) override;
+    // Leaving checks the text first; when the check fails, editingFinished is not emitted.
     void focusOutEvent(QFocusEvent* Event) override;
 
 private:
@@ -168,6 +177,8 @@ QPoint PickDatePlacement(QPoint P, QSize EditSize, QSize PopupSize, QSize Screen
 // buttons and the keys; a click on a day, Enter or "Hoje" accept, Escape or a press outside cancel.
 class TPickDateFrm : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit TPickDateFrm(QWidget* aOwner = nullptr);
 
@@ -195,6 +206,8 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
 private:
+    // The client area: background, weekday names and the grid of days.
+    void Paint();
     void PlaceNear(QLineEdit* Edit);
     void CloseUp(bool Accept);
 
@@ -232,8 +245,10 @@ TPickDateFrm* GetPickDateForm();
 
 // An editable combo whose rows carry integer codes, with type-ahead: what is typed is completed
 // with the first row it begins, the completion selected so that it can be typed over.
-class TSimpleSmartCombo : public QComboBox
+class TSimpleSmartCombo : public TCustomComboBox
 {
+    Q_OBJECT
+
 public:
     explicit TSimpleSmartCombo(QWidget* Parent = nullptr);
 
@@ -260,7 +275,7 @@ public:
     void SetText(const QString& Value) { setEditText(Value); }
     int ItemIndex() const { return currentIndex(); }
     // Selects the row; -1 also empties the text.
-    virtual void SetItemIndex(int Value);
+    void SetItemIndex(int Value) override;
     // The edit field's selection: SelStart is its lower end, SelLength its length. Writing SelStart
     // puts anchor and caret there; writing SelLength puts the caret that far from the lower end,
     // left of it when negative.
@@ -303,6 +318,10 @@ protected:
     void Select();
 
     void keyPressEvent(QKeyEvent* Event) override;
+    // Text committed by an input method (dead keys, compose, on-screen keyboards) is typed one
+    // character at a time, as keys would type it; text still being composed changes nothing.
+    void inputMethodEvent(QInputMethodEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     // The first row from StartIndex + 1 on, wrapping round, whose text begins with S ignoring case:

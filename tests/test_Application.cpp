@@ -2,14 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
-#include "Application.h"
+#include "gui/Application.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 
@@ -108,6 +108,8 @@ namespace {
 // An edit whose exit check opens a box, like a date edit left holding text that is no date.
 class CheckedEdit : public QLineEdit
 {
+    Q_OBJECT
+
 public:
     using QLineEdit::QLineEdit;
 
@@ -153,3 +155,5 @@ TEST(ApplicationMessageBox, ABoxOpenedByAPressKeepsThatPressFromItsTarget)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
 }
+
+#include "test_Application.moc"

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,18 +12,22 @@
 #include <QTest>
 #include <QTimer>
 
+#include "gui/DatabasePasswordDialog.h"
+#include "net/DatabaseLogin.h"
+#include "net/NetExceptions.h"
+#include "net/TclCertificateStore.h"
 #include "CertificateChoice.h"
-#include "DatabaseLogin.h"
-#include "DatabasePasswordDialog.h"
-#include "NetExceptions.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "TclCertificateStore.h"
+#include "RunOnce.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
+
+using testing::StartsWith;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -118,6 +123,12 @@ TEST_F(CertificateChoiceTest, TheHandOverTakesTheFirstRowEqualIgnoringCase)
         SCOPED_TRACE(c.name);
         m_combo.SetItemIndex(-1);
         m_combo.SetText(c.text);
+
+        // Looked at ahead of the request, the choice gives the same certificate and stays as typed.
+        TclCertificate* ahead = CertificateOfChoice(m_store, m_combo);
+        EXPECT_EQ(ahead, c.expectedRow < 0 ? nullptr : m_store.Items().Items(c.expectedRow));
+        EXPECT_EQ(m_combo.ItemIndex(), -1);
+        EXPECT_EQ(m_combo.Text(), c.text);
 
         TclCertificate* chosen = ChosenCertificate(m_store, m_combo);
 
@@ -238,13 +249,8 @@ TEST_F(CertificateChoiceTest, ALockedDatabaseAsksThroughThePasswordDialog)
         if (c.keyRead) {
             EXPECT_TRUE(chosen->ExportPrivateKey());
         } else {
-            try {
-                chosen->ExportPrivateKey();
-                ADD_FAILURE() << "the key was read";
-            } catch (const EclCertificateError& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("A senha do banco de certificados")))
-                    << e.Message().toStdString();
-            }
+            EXPECT_THAT(RunOnce([&] { chosen->ExportPrivateKey(); }),
+                        ThrowsMessage<EclCertificateError>(StartsWith("A senha do banco de certificados")));
         }
         person.stop();
         EXPECT_EQ(step, c.typedThenPressed.size());

@@ -1,17 +1,24 @@
 #include <cstdlib>
 #include <deque>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "DatabaseLogin.h"
-#include "NetExceptions.h"
+#include "net/DatabaseLogin.h"
+#include "net/NetExceptions.h"
+#include "net/TclCertificateStore.h"
 #include "QtPrinters.h"
-#include "TclCertificateStore.h"
+#include "RunOnce.h"
 #include "TestCertificates.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -169,12 +176,9 @@ TEST_F(CertificateStoreTest, APositionOutsideTheListRaisesTheListIndexError)
     store.Open(QStringLiteral("MY"));
     const int count = store.Items().Count();
     for (int index : {-1, count}) {
-        try {
-            store.Items().Items(index);
-            ADD_FAILURE() << "no error for " << index;
-        } catch (const EListError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(index));
-        }
+        SCOPED_TRACE(index);
+        EXPECT_THAT([&] { store.Items().Items(index); },
+                    ThrowsMessage<EListError>(StrEq("List index out of bounds (" + std::to_string(index) + ")")));
     }
 }
 
@@ -362,12 +366,8 @@ TEST_F(PasswordProtectedStoreTest, TheKeyIsReadOnlyWithTheDatabasesPassword)
             ASSERT_TRUE(key);
             EXPECT_EQ(X509_check_private_key(clinic->ToX509().get(), key.get()), 1);
         } else {
-            try {
-                clinic->ExportPrivateKey();
-                ADD_FAILURE() << "the key was read";
-            } catch (const EclCertificateError& e) {
-                EXPECT_EQ(e.Message(), c.error);
-            }
+            EXPECT_THAT(RunOnce([&] { clinic->ExportPrivateKey(); }),
+                        ThrowsMessage<EclCertificateError>(StrEq(c.error.toStdString())));
         }
         if (!c.questionInstalled)
             net::SetDatabasePasswordFunction(std::move(installed));
@@ -402,6 +402,44 @@ TEST_F(PasswordProtectedStoreTest, TheDatabaseIsLockedAgainOnceTheKeyIsRead)
     EXPECT_EQ(m_questions.size(), 2u);
 }
 
+// Unlocked ahead of a request, the database gives its keys without a question until the login
+// goes, and a certificate without a key there asks nothing either. The login outlives the store
+// being reopened meanwhile (the window's reload button works during a request).
+TEST_F(PasswordProtectedStoreTest, UnlockedAheadTheKeyIsReadWithoutAQuestionUntilTheLoginGoes)
+{
+    auto store = std::make_unique<TclCertificateStore>();
+    store->Open(QStringLiteral("MY"));
+    const TclCertificate* clinic = findByDer(*store, TestCertificates::Instance().Clinic().der);
+    const TclCertificate* expired = findByDer(*store, TestCertificates::Instance().Expired().der);
+    ASSERT_NE(clinic, nullptr);
+    ASSERT_NE(expired, nullptr);
+
+    m_answers = {QByteArray("errada"), DatabasePassword()};
+    std::unique_ptr<net::DatabaseLogin> login = clinic->UnlockDatabase();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(m_questions.size(), 2u);
+
+    m_answers = {DatabasePassword()};
+    EXPECT_EQ(clinic->UnlockDatabase(), nullptr) << "unlocked twice";
+    const net::EvpPkeyPtr key = clinic->ExportPrivateKey();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(X509_check_private_key(clinic->ToX509().get(), key.get()), 1);
+    EXPECT_THROW(expired->ExportPrivateKey(), EclCertificateError);
+    EXPECT_EQ(m_questions.size(), 2u) << "asked while unlocked";
+    EXPECT_TRUE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr))) << "locked too soon";
+
+    login.reset();
+    EXPECT_FALSE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr)))
+        << "the key is still open to anyone";
+
+    m_answers = {DatabasePassword()};
+    login = clinic->UnlockDatabase();
+    ASSERT_NE(login, nullptr);
+    store.reset();
+    login.reset();
+    EXPECT_EQ(m_questions.size(), 3u);
+}
+
 TEST_F(CertificateStoreTest, ADatabaseWithoutPasswordIsNeverAskedForOne)
 {
     int questions = 0;
@@ -413,6 +451,7 @@ TEST_F(CertificateStoreTest, ADatabaseWithoutPasswordIsNeverAskedForOne)
     store.Open(QStringLiteral("MY"));
     const TclCertificate* clinic = findByDer(store, TestCertificates::Instance().Clinic().der);
     ASSERT_NE(clinic, nullptr);
+    EXPECT_EQ(clinic->UnlockDatabase(), nullptr);
     EXPECT_TRUE(clinic->ExportPrivateKey());
     net::SetDatabasePasswordFunction(std::move(previous));
     EXPECT_EQ(questions, 0);

@@ -7,14 +7,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "core/Collation.h"
+#include "core/Strings.h"
+#include "gui/ExceptionGuard.h"
 #include "CodeLists.h"
-#include "Collation.h"
-#include "ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "Strings.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
@@ -102,7 +102,8 @@ TEST(CodeLists, WindowCombosHoldExactlyTheListedRows)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString ini = dir.filePath(QStringLiteral("CalmoraRNDS.ini"));
-    IniWriteString(ini, QStringLiteral("RNDS"), QStringLiteral("cmbVac"), QStringLiteral("Vacina que não existe"), false);
+    IniWriteString(ini, QStringLiteral("RNDS"), QStringLiteral("cmbVac"), QStringLiteral("Vacina que não existe"),
+                   false);
     IniWriteString(ini, QStringLiteral("RNDS"), QStringLiteral("cmbVia"), QStringLiteral("Intramuscular"), false);
 
     OVProcsVCLInitialize();

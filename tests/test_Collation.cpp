@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "Collation.h"
+#include "core/Collation.h"
 #include "QtPrinters.h"
 
 namespace {

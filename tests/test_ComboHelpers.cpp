@@ -1,12 +1,12 @@
-#include <limits>
-
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <QComboBox>
 #include <QSignalSpy>
 
-#include "ComboBoxStrings.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "gui/ComboBoxStrings.h"
+#include "gui/CustomComboBox.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -144,11 +144,49 @@ TEST(SelectComboText, TypeAheadComboClearsItsTextForNoRow)
     EXPECT_EQ(ComboIntValue(&smart, 0), 10);
 }
 
+// Any combo with its own row selection is served through it, not only the type-ahead one.
+class RecordingCombo : public TCustomComboBox
+{
+    Q_OBJECT
+
+public:
+    using TCustomComboBox::TCustomComboBox;
+
+    void SetItemIndex(int Value) override
+    {
+        asked << Value;
+        TCustomComboBox::SetItemIndex(Value);
+    }
+
+    QList<int> asked;
+};
+
+TEST(SelectComboText, ACombosOwnRowSelectionIsUsed)
+{
+    RecordingCombo combo;
+    combo.setEditable(true);
+    TComboBoxStrings rows(&combo);
+    rows.AddObject(u"BCG"_qs, 10);
+    rows.AddObject(u"Hepatite B"_qs, 20);
+
+    EXPECT_EQ(SelectComboText(&combo, u"hepatite b"_qs), 1);
+    EXPECT_EQ(SelectComboText(&combo, u"Gripe"_qs), -1);
+    combo.setEditText(u"bcg"_qs);
+    EXPECT_EQ(ComboIntValue(&combo, -5), 10);
+
+    EXPECT_EQ(combo.asked, (QList<int>{1, -1, 0}));
+}
+
 TEST(Rectangles, MoveInflateOffset)
 {
     constexpr int Max = std::numeric_limits<int>::max();
     constexpr int Min = std::numeric_limits<int>::min();
-    enum Op { Move, Inflate, Offset };
+    enum Op
+    {
+        Move,
+        Inflate,
+        Offset
+    };
     const struct
     {
         const char* what;
@@ -169,15 +207,15 @@ TEST(Rectangles, MoveInflateOffset)
          0,
          0,
          {2000000000, 2000000000, 1705032704, 1705032704}},
-        {"move from the lowest to the highest", Move, {Min, Min, Max, Max}, Max, Max, 0, 0, {Max, Max, Max - 1, Max - 1}},
-        {"inflate past both ends",
-         Inflate,
-         {Max, Min, 0, 0},
-         1,
-         -1,
+        {"move from the lowest to the highest",
+         Move,
+         {Min, Min, Max, Max},
          Max,
-         Min,
-         {Min, Max, Max, Min}},
+         Max,
+         0,
+         0,
+         {Max, Max, Max - 1, Max - 1}},
+        {"inflate past both ends", Inflate, {Max, Min, 0, 0}, 1, -1, Max, Min, {Min, Max, Max, Min}},
         {"inflate by large deltas",
          Inflate,
          {2000000000, -2000000000, 2000000000, -2000000000},
@@ -226,3 +264,5 @@ TEST(Rectangles, PointStrictlyInside)
 }
 
 } // namespace
+
+#include "test_ComboHelpers.moc"

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "DatabasePasswordDialog.h"
+#include "gui/DatabasePasswordDialog.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 

@@ -1,11 +1,15 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/Clock.h"
+#include "core/DateConvert.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "BrazilianDates.h"
-#include "Clock.h"
-#include "DateConvert.h"
-#include "DateUtils.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -15,8 +19,7 @@ class Conversions : public BrazilianDates
 protected:
     Conversions()
         : BrazilianDates(EncodeDate(2025, 6, 15) + 0.5)
-    {
-    }
+    {}
 };
 
 struct DateCase
@@ -31,12 +34,8 @@ void expectDates(const DateCase* begin, const DateCase* end)
         const QString text = QString::fromUtf16(c->text);
         SCOPED_TRACE("'" + text.toStdString() + "'");
         if (c->year == 0) {
-            try {
-                StrToDate(text);
-                ADD_FAILURE() << "converted";
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid date").arg(text));
-            }
+            EXPECT_THAT([&] { StrToDate(text); },
+                        ThrowsMessage<EConvertError>(StrEq(u"'%1' is not a valid date"_qs.arg(text).toStdString())));
             EXPECT_EQ(StrToDateDef(text, -1.0), -1.0);
         } else {
             const TDateTime expected = EncodeDate(c->year, c->month, c->day);
@@ -152,12 +151,8 @@ TEST_F(Conversions, TimesOfHoursAndMinutes)
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE("'" + text.toStdString() + "'");
         if (c.hour < 0) {
-            try {
-                StrToTime(text);
-                ADD_FAILURE() << "converted";
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid time").arg(text));
-            }
+            EXPECT_THAT([&] { StrToTime(text); },
+                        ThrowsMessage<EConvertError>(StrEq(u"'%1' is not a valid time"_qs.arg(text).toStdString())));
             EXPECT_EQ(StrToTimeDef(text, -1.0), -1.0);
         } else {
             // Exactly equal, not merely close: callers compare times with ==.
@@ -221,12 +216,8 @@ TEST(IntegerConversion, DecimalWithinThirtyTwoBits)
         if (c.converts) {
             EXPECT_EQ(StrToInt(text), c.value);
         } else {
-            try {
-                StrToInt(text);
-                ADD_FAILURE() << "converted";
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
-            }
+            EXPECT_THAT([&] { StrToInt(text); }, ThrowsMessage<EConvertError>(StrEq(
+                                                     u"'%1' is not a valid integer value"_qs.arg(text).toStdString())));
         }
     }
 }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "core/Clock.h"
+#include "core/DateConvert.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "BrazilianDates.h"
-#include "Clock.h"
-#include "DateConvert.h"
-#include "DateUtils.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
 
@@ -17,7 +17,9 @@ namespace {
 class TextSource
 {
 public:
-    explicit TextSource(std::uint32_t seed) : m_random(seed) {}
+    explicit TextSource(std::uint32_t seed)
+        : m_random(seed)
+    {}
 
     QString next() { return pick(0, 1) == 0 ? dateShaped() : anyText(); }
 
@@ -68,8 +70,7 @@ class Fuzz : public BrazilianDates
 protected:
     Fuzz()
         : BrazilianDates(EncodeDate(2024, 3, 15) + 0.25)
-    {
-    }
+    {}
 };
 
 // Only the documented failures may come out; anything else fails the test by escaping it.
@@ -84,7 +85,10 @@ template <typename F> void expectOnlyDocumentedFailures(const QString& text, F c
     }
 }
 
-bool withinCalendar(TDateTime d) { return d >= EncodeDate(1, 1, 1) && d < EncodeDate(9999, 12, 31) + 1; }
+bool withinCalendar(TDateTime d)
+{
+    return d >= EncodeDate(1, 1, 1) && d < EncodeDate(9999, 12, 31) + 1;
+}
 
 } // namespace
 

@@ -1,22 +1,31 @@
-#include <sys/resource.h>
-
+#include <deque>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <sys/resource.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include "Application.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
+#include "core/Json.h"
+#include "gui/Application.h"
+#include "net/DatabaseLogin.h"
+#include "net/RESTClient.h"
+#include "net/TclCertificateStore.h"
+#include "net/TclHttp.h"
 #include "BitBtn.h"
-#include "Clock.h"
-#include "DateUtils.h"
 #include "DoseSubmission.h"
 #include "DoseSubmissionView.h"
-#include "Exceptions.h"
-#include "Json.h"
 #include "Memo.h"
 #include "MockRnds.h"
 #include "OV.Classes.h"
@@ -25,13 +34,14 @@
 #include "Panel.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "RESTClient.h"
-#include "TclCertificateStore.h"
-#include "TclHttp.h"
+#include "RunOnce.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
 #include "uMain.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -282,12 +292,8 @@ TEST_F(DoseChecks, OnlyTheFirstFailedCheckInOrderIsReported)
         w.PageControl1->setCurrentWidget(w.tabResp);
         w.btnAplicar->setFocus();
 
-        try {
-            m_window->Aplica();
-            ADD_FAILURE() << "no check failed";
-        } catch (const EOVValidaException& e) {
-            EXPECT_EQ(e.Message(), checks[first].message);
-        }
+        EXPECT_THAT(RunOnce([&] { m_window->Aplica(); }),
+                    ThrowsMessage<EOVValidaException>(StrEq(checks[first].message.toStdString())));
         EXPECT_EQ(w.PageControl1->currentWidget(), static_cast<QWidget*>(w.tabCadastro));
         EXPECT_TRUE(Focused(checks[first].control)) << checks[first].control->objectName().toStdString();
         EXPECT_EQ(w.memoBody->toPlainText(), QStringLiteral("documento anterior"));
@@ -363,39 +369,58 @@ TEST_F(DoseChecks, TheWindowsComponentsAreSetAsTheFormDescribesThem)
 class RecordingView : public TDoseSubmissionView
 {
 public:
-    explicit RecordingView(const TclCertificateStore& store) : m_store(store) {}
+    explicit RecordingView(const TclCertificateStore& store)
+        : m_store(store)
+    {}
 
-    void KeepToken(const QString& token) override { events << QStringLiteral("token:") + token; }
+    void KeepToken(const QString& token) override { record(QStringLiteral("token:") + token); }
     void ShowBody(const QString& text) override
     {
         body = text;
-        events << QStringLiteral("body");
+        record(QStringLiteral("body"));
     }
     void ShowResponse(const QString& text) override
     {
         response = text;
-        events << QStringLiteral("response");
+        record(QStringLiteral("response"));
     }
-    void ShowInfoBox(const QString& text) override { events << QStringLiteral("info:") + text; }
-    void ShowErrorBox(const QString& text) override { events << QStringLiteral("error:") + text; }
+    void ShowInfoBox(const QString& text) override { record(QStringLiteral("info:") + text); }
+    void ShowErrorBox(const QString& text) override { record(QStringLiteral("error:") + text); }
     void SetWaitCursor(bool waiting) override
     {
-        events << QString::fromLatin1(waiting ? "cursor:wait" : "cursor:default");
+        record(QString::fromLatin1(waiting ? "cursor:wait" : "cursor:default"));
     }
-    // Hands over the clinic's certificate, found by its label.
-    void GetCertificate(TclHttp*, TclCertificate*& certificate, TclCertificateList&, bool& handled) override
+    // The clinic's certificate, found by its label; asking for it is no event.
+    TclCertificate* CertificateToHandOver() override
     {
-        events << QStringLiteral("certificate");
         for (int i = 0; i < m_store.Items().Count(); ++i) {
             if (m_store.Items().Items(i)->FriendlyName() == TestCertificates::ClinicLabel())
-                certificate = m_store.Items().Items(i);
+                return m_store.Items().Items(i);
         }
+        return nullptr;
+    }
+    // Hands over the clinic's certificate.
+    void GetCertificate(TclHttp*, TclCertificate*& certificate, TclCertificateList&, bool& handled) override
+    {
+        record(QStringLiteral("certificate"));
+        certificate = CertificateToHandOver();
         handled = certificate != nullptr;
+    }
+
+    // Appended to the events by the test's own doings (a question, say).
+    void record(const QString& event)
+    {
+        events << event;
+        if (unlocked && unlocked())
+            unlockedDuring << event;
     }
 
     QStringList events;
     QString body;
     QString response;
+    // When set, asked at each event; the events met while it held are listed below.
+    std::function<bool()> unlocked;
+    QStringList unlockedDuring;
 
 private:
     const TclCertificateStore& m_store;
@@ -562,6 +587,109 @@ TEST_F(Submission, OneAtATimeAndACancelEndsTheTokenWait)
     EXPECT_FALSE(m_action.Running());
     EXPECT_EQ(m_view.events, (QStringList{QStringLiteral("token:"), QStringLiteral("certificate")}));
     EXPECT_TRUE(Rnds().Services().Requests().empty());
+}
+
+// A database with a password is asked for it before the token request connects: time spent
+// typing is no part of the handshake, which the connect time-out and the server's own limit
+// measure. It is unlocked for that request alone: the hand-over reads the key without a second
+// question, and the database is locked again before the document is built, or as soon as the
+// request failed. A cancel or three wrong passwords send nothing, not even a connection.
+TEST_F(Submission, ALockedDatabaseIsAskedBeforeConnectingAndUnlockedOnlyForTheTokenRequest)
+{
+    static const QByteArray password = QStringLiteral("cofre-Ã7").toUtf8();
+    static QTemporaryDir lockedHome;
+    static const bool made = (MakePasswordProtectedDatabase(lockedHome.path(), password), true);
+    Q_UNUSED(made);
+    setenv("HOME", QFile::encodeName(lockedHome.path()).constData(), 1);
+    m_store.Open(QStringLiteral("MY"));
+    TestCertificates::Instance().UseTestHome();
+    const TclCertificate* clinic = m_view.CertificateToHandOver();
+    ASSERT_NE(clinic, nullptr);
+    PK11SlotInfo* slot = clinic->Handle()->slot;
+    m_view.unlocked = [slot] { return PK11_IsLoggedIn(slot, nullptr) == PR_TRUE; };
+
+    std::deque<std::optional<QByteArray>> answers;
+    std::vector<int> connectionsAtQuestion;
+    auto previous = net::SetDatabasePasswordFunction([&](const net::DatabasePasswordRequest&) {
+        connectionsAtQuestion.push_back(Rnds().Auth().Connections());
+        m_view.record(QStringLiteral("question"));
+        // The person takes their time, as a dialog would keep the event loop turning.
+        QEventLoop typing;
+        QTimer::singleShot(300, &typing, &QEventLoop::quit);
+        typing.exec();
+        std::optional<QByteArray> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        return answer;
+    });
+    const auto restore = qScopeGuard([&previous] { net::SetDatabasePasswordFunction(std::move(previous)); });
+
+    const QString question = QStringLiteral("question");
+    const QString token = QStringLiteral("token:") + QString::fromLatin1(MockRnds::DefaultToken());
+    const QStringList sent{QStringLiteral("certificate"),
+                           token,
+                           QStringLiteral("body"),
+                           QStringLiteral("cursor:wait"),
+                           QStringLiteral("cursor:default"),
+                           QStringLiteral("response"),
+                           QStringLiteral("info:A requisição foi processada corretamente")};
+    struct Case
+    {
+        const char* name;
+        std::vector<std::optional<QByteArray>> answers;
+        QString raised; // what the message raised begins with; empty when the document was sent
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"right at once", {password}, QString(), QStringList{QStringLiteral("token:"), question} + sent},
+        {"wrong, then right",
+         {QByteArray("cofre"), password},
+         QString(),
+         QStringList{QStringLiteral("token:"), question, question} + sent},
+        {"cancel",
+         {std::nullopt},
+         QStringLiteral("A senha do banco de certificados"),
+         {QStringLiteral("token:"), question}},
+        {"three wrong ones",
+         {QByteArray("a"), QByteArray("b"), QByteArray("c")},
+         QStringLiteral("Senha incorreta para o banco de certificados"),
+         {QStringLiteral("token:"), question, question, question}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        m_view.events.clear();
+        m_view.unlockedDuring.clear();
+        connectionsAtQuestion.clear();
+        answers.assign(c.answers.begin(), c.answers.end());
+
+        QString raised;
+        try {
+            m_action.Submit(Fields());
+        } catch (const Exception& e) {
+            raised = e.Message();
+        }
+
+        EXPECT_TRUE(raised.startsWith(c.raised) && raised.isEmpty() == c.raised.isEmpty()) << raised.toStdString();
+        EXPECT_EQ(m_view.events, c.events);
+        for (const int connections : connectionsAtQuestion)
+            EXPECT_EQ(connections, 0) << "asked while connected";
+        EXPECT_FALSE(PK11_IsLoggedIn(slot, nullptr)) << "the database stayed unlocked";
+        if (c.raised.isEmpty()) {
+            EXPECT_EQ(m_view.unlockedDuring, QStringList{QStringLiteral("certificate")});
+            const auto handshakes = Rnds().Auth().Handshakes();
+            ASSERT_EQ(handshakes.size(), 1u);
+            EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
+            EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+        } else {
+            EXPECT_TRUE(m_view.unlockedDuring.isEmpty());
+            EXPECT_EQ(Rnds().Auth().Connections(), 0) << "a connection was made";
+            EXPECT_TRUE(Rnds().Services().Requests().empty());
+        }
+        EXPECT_FALSE(m_action.Running());
+    }
 }
 
 } // namespace

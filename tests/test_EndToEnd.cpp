@@ -2,24 +2,31 @@
 // token request with the TLS client certificate and the submission, against local servers.
 
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include "Application.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/Json.h"
+#include "gui/Application.h"
+#include "gui/ExceptionGuard.h"
+#include "net/DatabaseLogin.h"
+#include "net/TclCertificateStore.h"
 #include "BitBtn.h"
-#include "Clock.h"
-#include "DateUtils.h"
 #include "DoseSubmission.h"
-#include "ExceptionGuard.h"
-#include "Json.h"
 #include "Memo.h"
 #include "MockRnds.h"
 #include "OV.Procs.VCL.h"
@@ -27,7 +34,6 @@
 #include "Panel.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "TclCertificateStore.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
@@ -541,6 +547,72 @@ TEST_F(EndToEnd, AChoiceMatchingNoCertificateFailsButIsKept)
     m_window.reset();
     QSettings ini(IniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.value(QStringLiteral("RNDS/cmbCer")).toString(), choice);
+}
+
+// A certificate database with a password is asked for it once the button is pressed, before the
+// token request connects: however long the person takes to type, no connection waits for them.
+// Each press asks anew, because the database is locked again once its request ended.
+TEST_F(EndToEnd, ALockedDatabaseIsAskedForItsPasswordBeforeAnythingConnects)
+{
+    static const QByteArray password = QStringLiteral("senha da clínica").toUtf8();
+    static QTemporaryDir lockedHome;
+    static const bool made = (MakePasswordProtectedDatabase(lockedHome.path(), password), true);
+    Q_UNUSED(made);
+    setenv("HOME", QFile::encodeName(lockedHome.path()).constData(), 1);
+    QTest::mouseClick(ui().btnCert, Qt::LeftButton);
+    TestCertificates::Instance().UseTestHome();
+    ui().cmbCer->SetText(TestCertificates::ClinicLabel());
+
+    std::optional<QByteArray> answer;
+    std::vector<int> connectionsAtQuestion;
+    auto previous = net::SetDatabasePasswordFunction([&](const net::DatabasePasswordRequest&) {
+        connectionsAtQuestion.push_back(Rnds().Auth().Connections());
+        QEventLoop typing;
+        QTimer::singleShot(300, &typing, &QEventLoop::quit);
+        typing.exec();
+        return answer;
+    });
+    const auto restore = qScopeGuard([&previous] { net::SetDatabasePasswordFunction(std::move(previous)); });
+
+    struct Case
+    {
+        const char* name;
+        std::optional<QByteArray> answer;
+        QString exceptionBox; // what it begins with; empty when the document was sent
+    };
+    const Case cases[] = {
+        {"the right password", password, QString()},
+        {"cancel", std::nullopt,
+         QStringLiteral("A senha do banco de certificados \"Personal\" (%1/.pki/nssdb) não foi informada.")
+             .arg(lockedHome.path())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        m_boxes.clear();
+        m_exceptionBoxes.clear();
+        connectionsAtQuestion.clear();
+        answer = c.answer;
+
+        Press();
+
+        EXPECT_EQ(connectionsAtQuestion, std::vector<int>{0});
+        if (c.exceptionBox.isEmpty()) {
+            EXPECT_TRUE(m_exceptionBoxes.empty());
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, Success);
+            const auto handshakes = Rnds().Auth().Handshakes();
+            ASSERT_EQ(handshakes.size(), 1u);
+            EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
+            EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+        } else {
+            EXPECT_TRUE(m_boxes.empty());
+            ASSERT_EQ(m_exceptionBoxes.size(), 1u);
+            EXPECT_TRUE(m_exceptionBoxes[0].text.startsWith(c.exceptionBox)) << m_exceptionBoxes[0].text.toStdString();
+            EXPECT_EQ(Rnds().Auth().Connections(), 0);
+            EXPECT_TRUE(Rnds().Services().Requests().empty());
+        }
+    }
 }
 
 // The submission follows the services server's redirects, five at the most; the document goes

@@ -3,14 +3,15 @@
 #include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
-#include "Application.h"
-#include "ExceptionGuard.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "gui/Application.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Classes.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -96,13 +97,33 @@ TEST_F(ExceptionGuardTest, EveryExceptionReachesTheBoxButTheSilentOne)
     }
 }
 
+// A box that fails after it was handed the text ends only that handler: the event loop goes on
+// to its next event, and the next failure reaches the box again.
 TEST_F(ExceptionGuardTest, BoxThatRaisesDoesNotEscape)
 {
-    SetExceptionBoxFunction([](const QString&, const QString&) { throw std::runtime_error("box"); });
-    bool after = false;
-    GuardedCall([] { throw Exception(u"x"_qs); });
-    after = true;
-    EXPECT_TRUE(after);
+    SetExceptionBoxFunction([this](const QString& caption, const QString& message) {
+        m_shown.push_back({caption, message});
+        throw std::runtime_error("box");
+    });
+    QEventLoop loop;
+    std::vector<QString> ran;
+    QTimer::singleShot(0, &loop, [&ran] {
+        ran.push_back(u"first"_qs);
+        GuardedCall([] { throw Exception(u"Falha ao ler o arquivo"_qs); });
+    });
+    QTimer::singleShot(0, &loop, [&ran] {
+        ran.push_back(u"second"_qs);
+        GuardedCall([] { throw EOVValidaException(u"Informe o lote"_qs); });
+    });
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(0); });
+    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
+
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_EQ(ran, (std::vector<QString>{u"first"_qs, u"second"_qs}));
+    ASSERT_EQ(m_shown.size(), 2u);
+    EXPECT_EQ(m_shown[0].caption, Application.Title());
+    EXPECT_EQ(m_shown[0].message, u"Falha ao ler o arquivo."_qs);
+    EXPECT_EQ(m_shown[1].message, u"Informe o lote."_qs);
 }
 
 TEST(StandardExceptionBox, ShowsTitleErrorIconAndOk)

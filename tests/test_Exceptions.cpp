@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-
 #include <type_traits>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 #include "QtPrinters.h"
 
 namespace {

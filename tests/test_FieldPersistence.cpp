@@ -15,9 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Application.h"
+#include "gui/Application.h"
+#include "gui/ExceptionGuard.h"
 #include "CodeLists.h"
-#include "ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"

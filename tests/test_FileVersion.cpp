@@ -10,14 +10,17 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "FileVersion.h"
+#include "core/FileVersion.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 
 namespace {
 
 // The build gives this test executable the file version 1.0.3.12.
-QString ownExecutable() { return QFileInfo(u"/proc/self/exe"_qs).symLinkTarget(); }
+QString ownExecutable()
+{
+    return QFileInfo(u"/proc/self/exe"_qs).symLinkTarget();
+}
 
 TEST(FileVersion, ReadsTheNoteTheBuildWrote)
 {
@@ -48,7 +51,10 @@ TEST(FileVersion, TextFollowsPartCountAndDigits)
     }
 }
 
-TEST(FileVersion, EmptyNameMeansTheRunningExecutable) { EXPECT_EQ(GetFileVersionStr(0, QString(), 1), u"1.0.3.12"_qs); }
+TEST(FileVersion, EmptyNameMeansTheRunningExecutable)
+{
+    EXPECT_EQ(GetFileVersionStr(0, QString(), 1), u"1.0.3.12"_qs);
+}
 
 TEST(FileVersion, FilesWithoutTheNoteHaveNoVersion)
 {
@@ -83,8 +89,14 @@ TEST(FileVersion, FilesWithoutTheNoteHaveNoVersion)
 // A file whose reads are counted, and refused past a budget so that a scan gone wild ends at once.
 class CountingDevice : public QBuffer
 {
+    Q_OBJECT
+
 public:
-    CountingDevice(const QByteArray& bytes, int budget) : m_budget(budget) { setData(bytes); }
+    CountingDevice(const QByteArray& bytes, int budget)
+        : m_budget(budget)
+    {
+        setData(bytes);
+    }
     int Reads() const { return m_reads; }
 
 protected:
@@ -185,3 +197,5 @@ TEST(FileVersion, ACraftedFileIsReadWithBoundedWork)
 }
 
 } // namespace
+
+#include "test_FileVersion.moc"

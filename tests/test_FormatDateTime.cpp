@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "DateUtils.h"
-#include "Exceptions.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ TFormatSettings brazilian()
     s.LongDateFormat = QStringLiteral("dddd, dd\" de \"mmmm\" de \"yyyy");
     s.LongTimeFormat = QStringLiteral("hh:nn");
     s.ShortTimeFormat = QStringLiteral("hh:nn");
-    const char16_t* longMonths[] = {u"janeiro", u"fevereiro", u"março", u"abril", u"maio", u"junho",
-                                    u"julho", u"agosto", u"setembro", u"outubro", u"novembro", u"dezembro"};
+    const char16_t* longMonths[] = {u"janeiro", u"fevereiro", u"março",    u"abril",   u"maio",     u"junho",
+                                    u"julho",   u"agosto",    u"setembro", u"outubro", u"novembro", u"dezembro"};
     const char16_t* longDays[] = {u"domingo", u"segunda", u"terça", u"quarta", u"quinta", u"sexta", u"sábado"};
     for (int i = 0; i < 12; ++i)
         s.LongMonthNames[i] = QString::fromUtf16(longMonths[i]);
@@ -33,7 +33,8 @@ TEST(DateUtils, EncodeDecodeRoundTripsAcrossTheRange)
     EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
     EXPECT_EQ(EncodeDate(1, 1, 1), -693593.0);
     EXPECT_EQ(EncodeDate(9999, 12, 31), 2958465.0);
-    const int samples[][3] = {{1, 1, 1}, {1600, 2, 29}, {1899, 12, 29}, {1900, 3, 1}, {2000, 2, 29}, {2024, 12, 31}, {9999, 12, 31}};
+    const int samples[][3] = {{1, 1, 1},     {1600, 2, 29},  {1899, 12, 29}, {1900, 3, 1},
+                              {2000, 2, 29}, {2024, 12, 31}, {9999, 12, 31}};
     for (const auto& s : samples) {
         int y = 0, m = 0, d = 0;
         // Before 1899 the value is negative and the time of day is its fraction's absolute value.
@@ -112,8 +113,8 @@ TEST(FormatDateTime, PatternLanguage)
         {u"ddddd", morning, u"05/03/25"},
         {u"dddddd", morning, u"quarta, 05 de março de 2025"},
         {u"d/m/yy", morning, u"5/3/25"},
-        {u"h:m:s z", morning, u"9:5:7 4"},   // m right after h means minutes
-        {u"hh'h'mm", stamp, u"14h03"},        // also across quoted text
+        {u"h:m:s z", morning, u"9:5:7 4"}, // m right after h means minutes
+        {u"hh'h'mm", stamp, u"14h03"},     // also across quoted text
         {u"mm", stamp, u"08"},
         {u"t", morning, u"09:05"},
         {u"hh:nn am/pm", stamp, u"02:03 pm"},

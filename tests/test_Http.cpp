@@ -1,8 +1,11 @@
 #include <chrono>
 #include <deque>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,16 +14,32 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "HttpTransfer.h"
-#include "DatabaseLogin.h"
+#include "net/DatabaseLogin.h"
+#include "net/HttpTransfer.h"
+#include "net/NetExceptions.h"
+#include "net/RESTClient.h"
+#include "net/TclCertificateStore.h"
+#include "net/TclHttp.h"
 #include "MockRnds.h"
-#include "NetExceptions.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "RESTClient.h"
-#include "TclCertificateStore.h"
-#include "TclHttp.h"
+#include "RunOnce.h"
 #include "TestCertificates.h"
+
+using testing::_;
+using testing::AllOf;
+using testing::AllOfArray;
+using testing::Gt;
+using testing::HasSubstr;
+using testing::Matcher;
+using testing::Not;
+using testing::Property;
+using testing::ResultOf;
+using testing::StartsWith;
+using testing::StrEq;
+using testing::Throws;
+using testing::ThrowsMessage;
+using testing::WhenDynamicCastTo;
 
 namespace {
 
@@ -221,15 +240,11 @@ TEST_F(TokenRequestTest, EachFailureOfTheConnectionIsNamed)
         m_http.TimeOut = 60000;
         m_http.Close();
         c.arrange();
-        try {
-            m_http.Get(c.url);
-            ADD_FAILURE() << "no error";
-        } catch (const EclSocketError& e) {
-            for (const QString& word : c.keyWords)
-                EXPECT_TRUE(e.Message().contains(word))
-                    << e.Message().toStdString() << "\nlacks " << word.toStdString();
-            EXPECT_FALSE(e.Message().contains(QStringLiteral("getpeername"))) << e.Message().toStdString();
-        }
+        std::vector<Matcher<std::string>> words;
+        for (const QString& word : c.keyWords)
+            words.push_back(HasSubstr(word.toStdString()));
+        EXPECT_THAT(RunOnce([&] { m_http.Get(c.url); }),
+                    ThrowsMessage<EclSocketError>(AllOf(AllOfArray(words), Not(HasSubstr("getpeername")))));
     }
     Rnds().Auth().DropConnections();
 }
@@ -239,12 +254,8 @@ TEST_F(TokenRequestTest, AnErrorInTheHandlerEndsTheRequestWithThatError)
     m_http.OnGetCertificate = [](TclHttp*, TclCertificate*&, TclCertificateList&, bool&) {
         throw EListError(QStringLiteral("List index out of bounds (-1)"));
     };
-    try {
-        m_http.Get(TokenUrl());
-        FAIL() << "no error";
-    } catch (const EListError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (-1)"));
-    }
+    EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                ThrowsMessage<EListError>(StrEq("List index out of bounds (-1)")));
     EXPECT_TRUE(Rnds().Auth().Requests().empty());
     // The component stays usable.
     m_http.OnGetCertificate = [this](TclHttp*, TclCertificate*& c, TclCertificateList&, bool& h) {
@@ -314,17 +325,12 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
             EXPECT_NO_THROW(m_http.Get(TokenUrl()));
             const auto handshakes = Rnds().Auth().Handshakes();
             ASSERT_EQ(handshakes.size(), 1u);
-            EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate),
-                      QStringLiteral("clinic"));
+            EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
             EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
         } else {
-            try {
-                m_http.Get(TokenUrl());
-                ADD_FAILURE() << "no error";
-            } catch (const EclCertificateError& e) {
-                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.error))) << e.Message().toStdString();
-                EXPECT_TRUE(e.Message().contains(lockedHome.path())) << e.Message().toStdString();
-            }
+            EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                        ThrowsMessage<EclCertificateError>(
+                            AllOf(HasSubstr(c.error), HasSubstr(lockedHome.path().toStdString()))));
             EXPECT_TRUE(Rnds().Auth().Requests().empty()) << "something was sent";
             EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
         }
@@ -376,13 +382,9 @@ TEST_F(TokenRequestTest, TheReplyIsDecodedAsItDeclares)
 TEST_F(TokenRequestTest, AnErrorStatusIsRaisedWithItsStatusLine)
 {
     Rnds().Auth().SetReply("GET", "/api/token", MockRnds::JsonReply(401, "Unauthorized", R"({"error":"x"})"));
-    try {
-        m_http.Get(TokenUrl());
-        FAIL() << "no error";
-    } catch (const EclHttpError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("HTTP/1.1 401 Unauthorized"));
-        EXPECT_EQ(e.StatusCode(), 401);
-    }
+    EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                Throws<EclHttpError>(AllOf(Property("what", &EclHttpError::what, StrEq("HTTP/1.1 401 Unauthorized")),
+                                           Property("StatusCode", &EclHttpError::StatusCode, 401))));
 }
 
 TEST_F(TokenRequestTest, ACorruptCompressedReplyIsAnError)
@@ -399,12 +401,8 @@ TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)
     auto reply = MockRnds::TokenReply("{}");
     reply.body = QByteArray(net::MaxBodySize + 1, 'a');
     Rnds().Auth().SetReply("GET", "/api/token", reply);
-    try {
-        m_http.Get(TokenUrl());
-        FAIL() << "no error";
-    } catch (const EclSocketError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("The response is too large"));
-    }
+    EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                ThrowsMessage<EclSocketError>(StrEq("The response is too large")));
 }
 
 TEST_F(TokenRequestTest, AUserAgentWithALineBreakIsRefusedBeforeSending)
@@ -745,12 +743,11 @@ TEST_F(RestTest, TheStatusAndHeadersAreThoseOfTheFinalResponse)
         reply.rawHead = c.head;
         reply.body = "{}";
         Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
-        try {
-            Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
-            EXPECT_LT(c.status, 500);
-        } catch (const ERequestError& e) {
-            EXPECT_EQ(e.Message(), c.statusLine);
-        }
+        const auto post = [&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); };
+        if (c.status < 500)
+            EXPECT_NO_THROW(post());
+        else
+            EXPECT_THAT(RunOnce(post), ThrowsMessage<ERequestError>(StrEq(c.statusLine.toStdString())));
         EXPECT_EQ(m_response.StatusCode(), c.status);
         EXPECT_EQ(m_response.StatusLine(), c.statusLine);
         EXPECT_EQ(m_response.Headers(), c.headers);
@@ -762,12 +759,8 @@ TEST_F(RestTest, AServerErrorFillsTheResponseThenRaisesTheStatusLine)
 {
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle",
                                MockRnds::JsonReply(503, "Service Unavailable", R"({"error":"down"})"));
-    try {
-        Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
-        FAIL() << "no error";
-    } catch (const ERequestError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("HTTP/1.1 503 Service Unavailable"));
-    }
+    EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+                ThrowsMessage<ERequestError>(StrEq("HTTP/1.1 503 Service Unavailable")));
     EXPECT_EQ(m_response.StatusCode(), 503);
     EXPECT_EQ(m_response.Content(), QStringLiteral(R"({"error":"down"})"));
 }
@@ -792,12 +785,8 @@ TEST_F(RestTest, AnOversizedResponseIsCutOff)
     MockTlsServer::Reply huge = MockRnds::JsonReply(201, "Created", "{}");
     huge.body = QByteArray(net::MaxBodySize + 1, ' ');
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", huge);
-    try {
-        Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
-        FAIL() << "no error";
-    } catch (const ERESTException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("REST request failed: The response is too large"));
-    }
+    EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+                ThrowsMessage<ERESTException>(StrEq("REST request failed: The response is too large")));
 }
 
 TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)
@@ -829,16 +818,15 @@ TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)
         m_client.CAFile = Rnds().CaFile();
         m_client.Disconnect();
         c.arrange();
-        try {
-            Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
-            ADD_FAILURE() << "no error";
-        } catch (const ERequestError& e) {
-            ADD_FAILURE() << "status error " << e.Message().toStdString();
-        } catch (const ERESTException& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("REST request failed: ")));
-            EXPECT_GT(e.Message().size(), QStringLiteral("REST request failed: ").size() + 5)
-                << e.Message().toStdString();
-        }
+        // A transport failure, not a status error, and the transport's own words follow the prefix.
+        const QString prefix = QStringLiteral("REST request failed: ");
+        const auto length = [](const QString& message) { return message.size(); };
+        EXPECT_THAT(
+            RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+            Throws<ERESTException>(AllOf(
+                Not(WhenDynamicCastTo<const ERequestError&>(_)),
+                Property("what", &ERESTException::what, StartsWith(prefix.toStdString())),
+                Property("Message", &ERESTException::Message, ResultOf("its length", length, Gt(prefix.size() + 5))))));
     }
 }
 
@@ -881,12 +869,8 @@ TEST_F(RestTest, AFoldedReplyAfterAnEarlierSubmissionIsReadSafely)
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", folded);
     // A folded line with no header before it is malformed: the reply is refused, clearly, and
     // nothing of the first reply's headers is read in its place.
-    try {
-        Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
-        ADD_FAILURE() << "no error";
-    } catch (const ERESTException& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("cabeçalhos malformados"))) << e.Message().toStdString();
-    }
+    EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+                ThrowsMessage<ERESTException>(HasSubstr("cabeçalhos malformados")));
     EXPECT_EQ(Rnds().Services().Requests().size(), 2u);
 
     // The next submission is not affected.
@@ -909,19 +893,10 @@ TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
     for (std::size_t i = 0; i < std::size(options); ++i) {
         SCOPED_TRACE(names[i]);
         const net::HttpTransfer::ScopedOptionRefusal refusal(options[i]);
-        try {
-            Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
-            ADD_FAILURE() << "no error";
-        } catch (const ERESTException& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("REST request failed: ")));
-            EXPECT_TRUE(e.Message().contains(QLatin1StringView(names[i]))) << e.Message().toStdString();
-        }
-        try {
-            http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token"));
-            ADD_FAILURE() << "no error";
-        } catch (const EclSocketError& e) {
-            EXPECT_TRUE(e.Message().contains(QLatin1StringView(names[i]))) << e.Message().toStdString();
-        }
+        EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+                    ThrowsMessage<ERESTException>(AllOf(StartsWith("REST request failed: "), HasSubstr(names[i]))));
+        EXPECT_THAT(RunOnce([&] { http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token")); }),
+                    ThrowsMessage<EclSocketError>(HasSubstr(names[i])));
     }
     EXPECT_TRUE(Rnds().Services().Handshakes().empty());
     EXPECT_TRUE(Rnds().Auth().Handshakes().empty());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HttpReply.h"
+#include "net/HttpReply.h"
 #include "QtPrinters.h"
 
 namespace {

@@ -3,19 +3,18 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/FormatSettings.h"
 #include "ImmunizationDocument.h"
 #include "QtPrinters.h"
 
@@ -251,15 +250,21 @@ TEST_F(DocumentTest, BodyText)
     const std::vector<BodyCase> cases = {
         {"base", none, 12345, {}},
         {"early hour keeps its zeros",
-         [](TImmunizationFields& f) { f.Stamp = {At(2022, 8, 20, 9, 5, 7, 4), -3 * 3600}; },
+         [](TImmunizationFields& f) {
+             f.Stamp = {At(2022, 8, 20, 9, 5, 7, 4), -3 * 3600};
+         },
          12345,
          {{S(u"T14:03:05.123"), S(u"T09:05:07.004")}, {S(u"T14:03:05-"), S(u"T09:05:07-")}}},
         {"hour 23",
-         [](TImmunizationFields& f) { f.Stamp = {At(2022, 8, 20, 23, 59, 59, 999), -3 * 3600}; },
+         [](TImmunizationFields& f) {
+             f.Stamp = {At(2022, 8, 20, 23, 59, 59, 999), -3 * 3600};
+         },
          12345,
          {{S(u"T14:03:05.123"), S(u"T23:59:59.999")}, {S(u"T14:03:05-"), S(u"T23:59:59-")}}},
         {"the offset read with the time",
-         [](TImmunizationFields& f) { f.Stamp = {At(2018, 1, 15, 14, 3, 5, 123), -2 * 3600}; },
+         [](TImmunizationFields& f) {
+             f.Stamp = {At(2018, 1, 15, 14, 3, 5, 123), -2 * 3600};
+         },
          12345,
          {{S(u"2022-08-20T14:03:05.123-03:00"), S(u"2018-01-15T14:03:05.123-02:00")},
           {S(u"2022-08-20T14:03:05-03:00"), S(u"2018-01-15T14:03:05-02:00")}}},
@@ -283,7 +288,10 @@ TEST_F(DocumentTest, BodyText)
          [](TImmunizationFields& f) { f.Dose = S(u"1\\2"); },
          12345,
          {{S(u"\"doseNumberString\": \"1\""), S(u"\"doseNumberString\": \"1\\\\2\"")}}},
-        {"lot with a tab", [](TImmunizationFields& f) { f.Lot = S(u"A\tB"); }, 12345, {{S(u"\"AB/12\""), S(u"\"A\\tB\"")}}},
+        {"lot with a tab",
+         [](TImmunizationFields& f) { f.Lot = S(u"A\tB"); },
+         12345,
+         {{S(u"\"AB/12\""), S(u"\"A\\tB\"")}}},
         {"lot with a leading blank",
          [](TImmunizationFields& f) { f.Lot = S(u" AB/12 "); },
          12345,
@@ -346,10 +354,11 @@ TEST_F(DocumentTest, EntriesStandAlone)
     EXPECT_EQ(text, S(u"2022-03-04"));
     ASSERT_TRUE(resource->TryGetValue(S(u"lotNumber"), text));
     EXPECT_EQ(text, S(u"l"));
-    const QString names[] = {S(u"resourceType"), S(u"meta"),   S(u"status"),   S(u"vaccineCode"),
-                             S(u"patient"),      S(u"occurrenceDateTime"),     S(u"manufacturer"),
-                             S(u"lotNumber"),    S(u"expirationDate"),         S(u"site"),
-                             S(u"route"),        S(u"performer"), S(u"protocolApplied")};
+    const QString names[] = {S(u"resourceType"),   S(u"meta"),      S(u"status"),
+                             S(u"vaccineCode"),    S(u"patient"),   S(u"occurrenceDateTime"),
+                             S(u"manufacturer"),   S(u"lotNumber"), S(u"expirationDate"),
+                             S(u"site"),           S(u"route"),     S(u"performer"),
+                             S(u"protocolApplied")};
     ASSERT_EQ(resource->Count(), 13);
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ(resource->Pairs(i)->Name(), names[i]);
@@ -403,9 +412,9 @@ TEST_F(DocumentTest, TypedValuesSurviveTheBody)
 {
     std::mt19937 random(20220820);
     const std::vector<char32_t> pool = {
-        U'"', U'\\', U'/', U'\b', U'\t', U'\n', U'\f', U'\r', 0x00, 0x01, 0x1B, 0x1F, 0x7F, U' ', U'a', U'Z', U'0',
-        U'9', U'{', U'}', U'[', U']', U':', U',', U'ç', U'ã', U'É', U'ª', 0xA0, 0x2028, 0xFEFF, 0xFFFD, 0x1F489,
-        0x10FFFF, U'%', U'\'', U'u',
+        U'"', U'\\', U'/', U'\b',  U'\t',  U'\n',  U'\f',   U'\r',    0x00, 0x01,  0x1B, 0x1F, 0x7F,
+        U' ', U'a',  U'Z', U'0',   U'9',   U'{',   U'}',    U'[',     U']', U':',  U',', U'ç', U'ã',
+        U'É', U'ª',  0xA0, 0x2028, 0xFEFF, 0xFFFD, 0x1F489, 0x10FFFF, U'%', U'\'', U'u',
     };
     const auto randomText = [&] {
         QString text;

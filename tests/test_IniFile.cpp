@@ -1,6 +1,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +10,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "Exceptions.h"
-#include "IniFile.h"
+#include "core/Exceptions.h"
+#include "core/IniFile.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -49,8 +53,14 @@ QByteArray utf16(const QString& text, bool littleEndian)
     return bytes;
 }
 
-QByteArray utf16le(const QString& text) { return QByteArray("\xFF\xFE", 2) + utf16(text, true); }
-QByteArray utf16be(const QString& text) { return QByteArray("\xFE\xFF", 2) + utf16(text, false); }
+QByteArray utf16le(const QString& text)
+{
+    return QByteArray("\xFF\xFE", 2) + utf16(text, true);
+}
+QByteArray utf16be(const QString& text)
+{
+    return QByteArray("\xFE\xFF", 2) + utf16(text, false);
+}
 
 struct ReadCase
 {
@@ -254,12 +264,8 @@ TEST_F(IniFileTest, UnwritableFolder)
     const QString file = path(u"notAFolder/CalmoraRNDS.ini"_qs);
 
     EXPECT_NO_THROW(IniWriteString(file, u"RNDS"_qs, u"k"_qs, u"v"_qs, true));
-    try {
-        IniWriteString(file, u"RNDS"_qs, u"k"_qs, u"v"_qs, false);
-        ADD_FAILURE() << "no EIniFileException";
-    } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), u"Unable to write to "_qs + file);
-    }
+    EXPECT_THAT([&] { IniWriteString(file, u"RNDS"_qs, u"k"_qs, u"v"_qs, false); },
+                ThrowsMessage<EIniFileException>(StrEq((u"Unable to write to "_qs + file).toStdString())));
     EXPECT_EQ(IniReadString(file, u"RNDS"_qs, u"k"_qs, u"d"_qs, false), u"d"_qs);
 }
 

@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "Exceptions.h"
-#include "Json.h"
+#include "core/Exceptions.h"
+#include "core/Json.h"
 #include "QtPrinters.h"
 
 namespace {
@@ -21,8 +20,7 @@ class TrackedNull : public TJSONNull
 public:
     explicit TrackedNull(bool& freed)
         : m_freed(freed)
-    {
-    }
+    {}
     ~TrackedNull() override { m_freed = true; }
 
 private:
@@ -168,9 +166,9 @@ TEST(Json, MemberReadAsText)
         const char16_t* text;
     };
     const Case cases[] = {
-        {u"s", true, u"abc"},   {u"n", true, u"1.50e3"}, {u"t", true, u"true"}, {u"f", true, u"false"},
-        {u"z", true, u""},      {u"e", true, u""},       {u"o", false, u"kept"}, {u"a", false, u"kept"},
-        {u"gone", false, u"kept"},
+        {u"s", true, u"abc"},   {u"n", true, u"1.50e3"}, {u"t", true, u"true"},
+        {u"f", true, u"false"}, {u"z", true, u""},       {u"e", true, u""},
+        {u"o", false, u"kept"}, {u"a", false, u"kept"},  {u"gone", false, u"kept"},
     };
     const QString replyText = reply->ToString();
     for (const Case& c : cases) {
@@ -236,17 +234,20 @@ TEST(Json, ParseKeepsWhatWasWritten)
 TEST(Json, TextThatIsNoJSONGivesNothing)
 {
     const char16_t* invalid[] = {
-        u"",        u"   ",        u"{",          u"{\"a\":}",   u"[1,]",      u"{\"a\":1,}", u"nul",
-        u"01",      u"1.",         u".5",         u"+1",         u"NaN",       u"'a'",        u"{a:1}",
-        u"{}x",     u"{} {}",      u"\"a\tb\"",   u"\"\\x\"",    u"\"\\u12\"", u"<html><body>502</body></html>",
-        u"Infinity", u"[\"a\" \"b\"]", u"1e400x", u"-", u"[1e]", u"{\"a\" 1}",
+        u"",           u"   ",           u"{",       u"{\"a\":}",  u"[1,]",
+        u"{\"a\":1,}", u"nul",           u"01",      u"1.",        u".5",
+        u"+1",         u"NaN",           u"'a'",     u"{a:1}",     u"{}x",
+        u"{} {}",      u"\"a\tb\"",      u"\"\\x\"", u"\"\\u12\"", u"<html><body>502</body></html>",
+        u"Infinity",   u"[\"a\" \"b\"]", u"1e400x",  u"-",         u"[1e]",
+        u"{\"a\" 1}",
     };
     for (const char16_t* text : invalid) {
         SCOPED_TRACE(S(text).toStdString());
         EXPECT_EQ(ParseJSONValue(S(text)), nullptr);
     }
     // Bytes that are no UTF-8: a broken sequence, a surrogate, an overlong form, beyond U+10FFFF.
-    for (const char* bytes : {"\"\xC3\x28\"", "\"\xED\xA0\x80\"", "\"\xC0\xAF\"", "\"\xF4\x90\x80\x80\"", "\"\xE2\x82\""}) {
+    for (const char* bytes :
+         {"\"\xC3\x28\"", "\"\xED\xA0\x80\"", "\"\xC0\xAF\"", "\"\xF4\x90\x80\x80\"", "\"\xE2\x82\""}) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(ParseJSONValue(QByteArray(bytes)), nullptr);
     }
@@ -255,9 +256,7 @@ TEST(Json, TextThatIsNoJSONGivesNothing)
 
 TEST(Json, NestingIsBounded)
 {
-    const auto nested = [](int levels) {
-        return QString(levels, u'[') + QString(levels, u']');
-    };
+    const auto nested = [](int levels) { return QString(levels, u'[') + QString(levels, u']'); };
     EXPECT_NE(ParseJSONValue(nested(512)), nullptr);
     EXPECT_EQ(ParseJSONValue(nested(513)), nullptr);
     EXPECT_EQ(ParseJSONValue(nested(200000)), nullptr);
@@ -458,4 +457,3 @@ TEST(Json, FormatJSONTextWritesAsTheTreeDoesWithinItsBound)
     }
     EXPECT_EQ(FormatJSONText(QString(513, u'[') + QString(513, u']'), 4, 1 << 30), std::nullopt);
 }
-

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "Application.h"
+#include "gui/Application.h"
+#include "gui/Taskbar.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "Taskbar.h"
 
 namespace {
 

@@ -1,13 +1,19 @@
 #include <climits>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <type_traits>
 #include <vector>
 
 #include <QStringList>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 #include "OV.Classes.h"
+
+using testing::Not;
+using testing::StrEq;
+using testing::Throws;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -64,15 +70,9 @@ TEST(OVExceptions, ValidationAndLibraryFailuresAreSeparateFamilies)
     static_assert(std::is_base_of_v<Exception, EOVValidaException>);
     static_assert(!std::is_base_of_v<EOVException, EOVValidaException>);
     static_assert(!std::is_base_of_v<EOVValidaException, EOVException>);
-    try {
-        try {
-            throw EOVValidaException(QStringLiteral("Informe a data"));
-        } catch (const EOVException&) {
-            FAIL() << "a library handler caught a validation failure";
-        }
-    } catch (const EOVValidaException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Informe a data"));
-    }
+    const auto failValidation = [] { throw EOVValidaException(QStringLiteral("Informe a data")); };
+    EXPECT_THAT(failValidation, Not(Throws<EOVException>())) << "a library handler would catch a validation failure";
+    EXPECT_THAT(failValidation, ThrowsMessage<EOVValidaException>(StrEq("Informe a data")));
 }
 
 // ---- TIntList ----
@@ -164,12 +164,8 @@ TEST(TIntList, InsertHonoursItsPosition)
     for (const int bad : {-1, 3}) {
         SCOPED_TRACE(bad);
         TIntList list = intList({1, 2});
-        try {
-            list.Insert(bad, 9);
-            FAIL() << "no error";
-        } catch (const EListError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(bad));
-        }
+        EXPECT_THAT([&] { list.Insert(bad, 9); },
+                    ThrowsMessage<EListError>(StrEq("List index out of bounds (" + std::to_string(bad) + ")")));
         EXPECT_EQ(list.CommaText(), QStringLiteral("1,2"));
     }
 }
@@ -415,10 +411,9 @@ TEST(CodeListTexts, LookUpsIgnoreLetterCaseOnly)
         const char16_t* lookedUp;
         bool same;
     } cases[] = {
-        {u"ação", u"AÇÃO", true},   {u"Glúteo", u"GLÚTEO", true}, {u"São", u"Sao", false},
-        {u"x²", u"X2", false},      {u"ﬁm", u"FIM", false},       {u"Dose 1ª", u"Dose 1a", false},
-        {u"ＳＰ", u"sp", false},    {u"①", u"1", false},          {u"a\u0001b", u"ab", false},
-        {u"a\u00ADb", u"ab", false},
+        {u"ação", u"AÇÃO", true},    {u"Glúteo", u"GLÚTEO", true},    {u"São", u"Sao", false}, {u"x²", u"X2", false},
+        {u"ﬁm", u"FIM", false},      {u"Dose 1ª", u"Dose 1a", false}, {u"ＳＰ", u"sp", false}, {u"①", u"1", false},
+        {u"a\u0001b", u"ab", false}, {u"a\u00ADb", u"ab", false},
     };
     for (const auto& c : cases) {
         const QString row = QString::fromUtf16(c.row);
@@ -438,8 +433,8 @@ TEST(CodeListTexts, LookUpsIgnoreLetterCaseOnly)
         TStrIntList counts;
         counts.CountAdd(row, 2);
         counts.CountAdd(lookedUp, 3);
-        EXPECT_EQ(rowsOf(counts), c.same ? QStringLiteral("%1=5").arg(row)
-                                         : QStringLiteral("%1=2|%2=3").arg(row, lookedUp));
+        EXPECT_EQ(rowsOf(counts),
+                  c.same ? QStringLiteral("%1=5").arg(row) : QStringLiteral("%1=2|%2=3").arg(row, lookedUp));
 
         TStrIntList sorted;
         sorted.SetSorted(true);

@@ -21,8 +21,12 @@ TEST(JSONBuilders, MakeJSONObjectTestsOnlyTheNames)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {"one member", {u"reference", u"urn:uuid:transient-1", u"", u"", u"", u""}, u"{\"reference\":\"urn:uuid:transient-1\"}"},
-        {"two in order", {u"system", u"http://x/y", u"code", u"8", u"", u""}, u"{\"system\":\"http://x/y\",\"code\":\"8\"}"},
+        {"one member",
+         {u"reference", u"urn:uuid:transient-1", u"", u"", u"", u""},
+         u"{\"reference\":\"urn:uuid:transient-1\"}"},
+        {"two in order",
+         {u"system", u"http://x/y", u"code", u"8", u"", u""},
+         u"{\"system\":\"http://x/y\",\"code\":\"8\"}"},
         {"empty value kept", {u"value", u"", u"", u"", u"", u""}, u"{\"value\":\"\"}"},
         {"second value without name", {u"a", u"1", u"", u"lost", u"", u""}, u"{\"a\":\"1\"}"},
         {"third after first", {u"a", u"1", u"", u"lost", u"c", u"3"}, u"{\"a\":\"1\",\"c\":\"3\"}"},
@@ -33,8 +37,8 @@ TEST(JSONBuilders, MakeJSONObjectTestsOnlyTheNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto object = MakeJSONObject(S(c.args[0]), S(c.args[1]), S(c.args[2]), S(c.args[3]), S(c.args[4]),
-                                           S(c.args[5]));
+        const auto object =
+            MakeJSONObject(S(c.args[0]), S(c.args[1]), S(c.args[2]), S(c.args[3]), S(c.args[4]), S(c.args[5]));
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->ToString(), S(c.expected));
     }

@@ -1,24 +1,37 @@
 #include <climits>
 #include <cstdint>
-#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
 
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "BrazilianDates.h"
-#include "Clock.h"
-#include "DateUtils.h"
-#include "Exceptions.h"
-#include "FormatSettings.h"
 #include "OV.Classes.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
 
+using testing::StrEq;
+using testing::ThrowsMessage;
+
 namespace {
 
-TDateTime dmy(int day, int month, int year) { return EncodeDate(year, month, day); }
+TDateTime dmy(int day, int month, int year)
+{
+    return EncodeDate(year, month, day);
+}
 
-TDateTime hm(int hour, int min) { return EncodeTime(hour, min, 0, 0); }
+TDateTime hm(int hour, int min)
+{
+    return EncodeTime(hour, min, 0, 0);
+}
 
-QString shown(TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), d); }
+QString shown(TDateTime d)
+{
+    return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), d);
+}
 
 // The Brazilian settings these routines are used with, and today fixed at 15/03/2024 10:00.
 class DateHelpers : public BrazilianDates
@@ -26,21 +39,10 @@ class DateHelpers : public BrazilianDates
 protected:
     DateHelpers()
         : BrazilianDates(dmy(15, 3, 2024) + hm(10, 0))
-    {
-    }
+    {}
 
     static void setToday(TDateTime today) { setNow(today); }
 };
-
-template <typename E> QString messageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 const QString dateFormat = QStringLiteral("dd/mm/yyyy");
 
@@ -80,8 +82,9 @@ TEST_F(DateHelpers, StrToDateCompleteRejectsWhatGivesNoDate)
     for (const char16_t* t : {u"123", u"12345", u"3102", u"ab", u"1234567", u"310224", u"32", u"00", u"7 x", u" "}) {
         const QString typed = QString::fromUtf16(t);
         SCOPED_TRACE("'" + typed.toStdString() + "'");
-        EXPECT_EQ(messageOf<EOVValidaException>([&] { StrToDateComplete(typed, dateFormat); }),
-                  typed + QStringLiteral(" não pode ser convertido numa data válida"));
+        EXPECT_THAT([&] { StrToDateComplete(typed, dateFormat); },
+                    ThrowsMessage<EOVValidaException>(
+                        StrEq(typed.toStdString() + " não pode ser convertido numa data válida")));
     }
 }
 
@@ -139,8 +142,11 @@ TEST_F(DateHelpers, TextToDateStrictMessages)
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE("'" + text.toStdString() + "'");
         const auto call = [&] { TextToDate(text, false); };
-        const QString message = c.convertError ? messageOf<EConvertError>(call) : messageOf<EOVValidaException>(call);
-        EXPECT_EQ(message, QString::fromUtf16(c.message));
+        const std::string message = QString::fromUtf16(c.message).toStdString();
+        if (c.convertError)
+            EXPECT_THAT(call, ThrowsMessage<EConvertError>(StrEq(message)));
+        else
+            EXPECT_THAT(call, ThrowsMessage<EOVValidaException>(StrEq(message)));
     }
 }
 
@@ -185,12 +191,12 @@ TEST_F(DateHelpers, TextToDateTimeAddsTheFirstDateAndTheFirstTime)
         EXPECT_EQ(shown(TextToDateTime(text, true)), QString::fromUtf16(c.shown));
         EXPECT_EQ(shown(TextToDateTime(text, false)), QString::fromUtf16(c.shown));
     }
-    EXPECT_EQ(messageOf<EOVValidaException>([] { TextToDateTime(QStringLiteral("00:00"), false); }),
-              QStringLiteral("\"00:00\" não é uma data valida"));
-    EXPECT_EQ(messageOf<EConvertError>([] { TextToDateTime(QStringLiteral("07/04/2024 99:99"), false); }),
-              QStringLiteral("'99:99' is not a valid time"));
-    EXPECT_EQ(messageOf<EConvertError>([] { TextToDateTime(QStringLiteral("10:30 31/02/2024"), false); }),
-              QStringLiteral("'31/02/2024' is not a valid date"));
+    EXPECT_THAT([] { TextToDateTime(QStringLiteral("00:00"), false); },
+                ThrowsMessage<EOVValidaException>(StrEq("\"00:00\" não é uma data valida")));
+    EXPECT_THAT([] { TextToDateTime(QStringLiteral("07/04/2024 99:99"), false); },
+                ThrowsMessage<EConvertError>(StrEq("'99:99' is not a valid time")));
+    EXPECT_THAT([] { TextToDateTime(QStringLiteral("10:30 31/02/2024"), false); },
+                ThrowsMessage<EConvertError>(StrEq("'31/02/2024' is not a valid date")));
 }
 
 TEST_F(DateHelpers, EveryRoutineFollowsAChangedSeparator)
@@ -227,8 +233,8 @@ TEST(DateArithmetic, EncodeDateSafeClampsMonthAndDay)
     }
     for (const int year : {0, 10000, 65535}) {
         SCOPED_TRACE(year);
-        EXPECT_EQ(messageOf<EConvertError>([year] { EncodeDateSafe(static_cast<std::uint16_t>(year), 1, 1); }),
-                  QStringLiteral("Invalid argument to date encode"));
+        EXPECT_THAT([year] { EncodeDateSafe(static_cast<std::uint16_t>(year), 1, 1); },
+                    ThrowsMessage<EConvertError>(StrEq("Invalid argument to date encode")));
     }
 }
 
@@ -282,8 +288,8 @@ TEST(DateArithmetic, IncDateOutsideTheCalendarRaises)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.months << "m " << c.years << "y");
-        EXPECT_EQ(messageOf<EConvertError>([&] { IncDate(c.months, c.years, dmy(15, 1, 2024)); }),
-                  QStringLiteral("Invalid argument to date encode"));
+        EXPECT_THAT([&] { IncDate(c.months, c.years, dmy(15, 1, 2024)); },
+                    ThrowsMessage<EConvertError>(StrEq("Invalid argument to date encode")));
     }
 }
 
@@ -320,20 +326,14 @@ TEST(DateArithmetic, WeekDayOnOrBeforeStepsBackKeepingTheTime)
         const char16_t* result;
     } cases[] = {
         {1, at(13, 3, 2024, 9, 15), u"10/03/2024 09:15"}, // Wednesday
-        {2, at(13, 3, 2024, 9, 15), u"11/03/2024 09:15"},
-        {3, at(13, 3, 2024, 9, 15), u"12/03/2024 09:15"},
-        {4, at(13, 3, 2024, 9, 15), u"13/03/2024 09:15"},
-        {5, at(13, 3, 2024, 9, 15), u"07/03/2024 09:15"},
-        {6, at(13, 3, 2024, 9, 15), u"08/03/2024 09:15"},
-        {7, at(13, 3, 2024, 9, 15), u"09/03/2024 09:15"},
+        {2, at(13, 3, 2024, 9, 15), u"11/03/2024 09:15"},  {3, at(13, 3, 2024, 9, 15), u"12/03/2024 09:15"},
+        {4, at(13, 3, 2024, 9, 15), u"13/03/2024 09:15"},  {5, at(13, 3, 2024, 9, 15), u"07/03/2024 09:15"},
+        {6, at(13, 3, 2024, 9, 15), u"08/03/2024 09:15"},  {7, at(13, 3, 2024, 9, 15), u"09/03/2024 09:15"},
         {6, at(30, 12, 1899, 12, 0), u"29/12/1899 12:00"}, // Saturday
-        {7, at(30, 12, 1899, 12, 0), u"30/12/1899 12:00"},
-        {2, at(30, 12, 1899, 12, 0), u"25/12/1899 12:00"},
-        {6, at(31, 12, 1899, 6, 0), u"29/12/1899 06:00"}, // Sunday
-        {7, at(31, 12, 1899, 6, 0), u"30/12/1899 06:00"},
-        {6, at(2, 1, 1900, 23, 59), u"29/12/1899 23:59"}, // Tuesday
-        {7, at(2, 1, 1900, 0, 0), u"30/12/1899 00:00"},
-        {6, at(29, 12, 1899, 6, 0), u"29/12/1899 06:00"}, // Friday
+        {7, at(30, 12, 1899, 12, 0), u"30/12/1899 12:00"}, {2, at(30, 12, 1899, 12, 0), u"25/12/1899 12:00"},
+        {6, at(31, 12, 1899, 6, 0), u"29/12/1899 06:00"},                                                    // Sunday
+        {7, at(31, 12, 1899, 6, 0), u"30/12/1899 06:00"},  {6, at(2, 1, 1900, 23, 59), u"29/12/1899 23:59"}, // Tuesday
+        {7, at(2, 1, 1900, 0, 0), u"30/12/1899 00:00"},    {6, at(29, 12, 1899, 6, 0), u"29/12/1899 06:00"}, // Friday
         {2, at(1, 1, 1800, 10, 30), u"30/12/1799 10:30"}, // Wednesday
         {4, at(1, 1, 1800, 10, 30), u"01/01/1800 10:30"},
     };

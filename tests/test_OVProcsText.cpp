@@ -1,12 +1,11 @@
 #include <climits>
 #include <functional>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "Exceptions.h"
-#include "FormatSettings.h"
+#include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
 
@@ -105,19 +104,18 @@ TEST(TextHelpers, Searching)
         int expected;
     };
     const Case posFrom[] = {
-        {u"a", u"banana", 3, 4},     {u"a", u"banana", 0, 2},  {u"a", u"banana", -5, 2},
-        {u"a", u"banana", 6, 6},     {u"a", u"banana", 7, 0},  {u"", u"banana", 1, 0},
-        {u"x", u"banana", 1, 0},     {u"ana", u"banana", 3, 4},
+        {u"a", u"banana", 3, 4}, {u"a", u"banana", 0, 2}, {u"a", u"banana", -5, 2}, {u"a", u"banana", 6, 6},
+        {u"a", u"banana", 7, 0}, {u"", u"banana", 1, 0},  {u"x", u"banana", 1, 0},  {u"ana", u"banana", 3, 4},
     };
     for (const Case& c : posFrom) {
         SCOPED_TRACE((S(c.sub) + S(u" in ") + S(c.text) + S(u" from ") + QString::number(c.from)).toStdString());
         EXPECT_EQ(PosFrom(S(c.sub), S(c.text), c.from), c.expected);
     }
     const Case posNth[] = {
-        {u"a", u"banana", 2, 4},     {u"/", u"15/03/2024", 2, 6}, {u"/", u"15/03", 2, 0},
-        {u"a", u"banana", 0, 0},     {u"a", u"banana", -1, 0},    {u"ana", u"banana", 2, 4}, // overlapping
-        {u"a", u"banana", 3, 6},     {u"a", u"banana", 4, 0},     {u"a", u"banana", 7, 0},
-        {u"/", u"a/b", 5, 0},        {u"", u"banana", 1, 0},
+        {u"a", u"banana", 2, 4}, {u"/", u"15/03/2024", 2, 6}, {u"/", u"15/03", 2, 0},
+        {u"a", u"banana", 0, 0}, {u"a", u"banana", -1, 0},    {u"ana", u"banana", 2, 4}, // overlapping
+        {u"a", u"banana", 3, 6}, {u"a", u"banana", 4, 0},     {u"a", u"banana", 7, 0},
+        {u"/", u"a/b", 5, 0},    {u"", u"banana", 1, 0},
     };
     for (const Case& c : posNth) {
         SCOPED_TRACE((S(c.sub) + S(u" in ") + S(c.text) + S(u" #") + QString::number(c.from)).toStdString());
@@ -151,8 +149,13 @@ TEST(TextHelpers, FilteringAndReplacing)
     checkAll({
         {"filter replaces", [&] { return FilterChars(S(u"a1b2"), digits, u'*'); }, S(u"*1*2")},
         {"filter drops", [&] { return FilterChars(S(u"a1b2"), digits, QChar()); }, S(u"12")},
-        {"above latin-1 never kept", [&] { return FilterChars(S(u"a\u0100\u20ACz\ty"), printable, QChar()); }, S(u"azy")},
-        {"set from list", [] { return FilterChars(S(u"1-2/3.4"), TCharSet{u'-', u'/'}, QChar()); }, S(u"-/")},
+        {"above latin-1 never kept", [&] { return FilterChars(S(u"a\u0100\u20ACz\ty"), printable, QChar()); },
+         S(u"azy")},
+        {"set from list",
+         [] {
+             return FilterChars(S(u"1-2/3.4"), TCharSet{u'-', u'/'}, QChar());
+         },
+         S(u"-/")},
         {"cpf digits", [] { return OnlyDigits(S(u"123.456.789-09")); }, S(u"12345678909")},
         {"no digits", [] { return OnlyDigits(S(u"abc")); }, QString()},
         {"other scripts' digits dropped", [] { return OnlyDigits(S(u"1\u0662\uFF13")); }, S(u"1")},
@@ -190,16 +193,17 @@ TEST(TextHelpers, ReplaceStr)
         {u"xab", u"ab", u"xab", true, u"xxab"},
         {u"aab", u"ab", u"bbaa", true, u"abbaa"}, // rescanning would form a new "ab" in front for ever
         {u"abab", u"ab", u"ab", true, u"abab"},
-        {u"aabb", u"ab", u"ba", true, u"bbaa"},   // same length: rescanning ends, and does go on
+        {u"aabb", u"ab", u"ba", true, u"bbaa"}, // same length: rescanning ends, and does go on
         {u"aabb", u"ab", u"ba", false, u"abab"},
-        {u"aabb", u"ab", u"", true, u""},        // each removal forms a new occurrence
+        {u"aabb", u"ab", u"", true, u""}, // each removal forms a new occurrence
         {u"aabb", u"ab", u"", false, u"ab"},
         {u"%d dias", u"%d", u"%s", false, u"%s dias"},
         {u"abc", u"abcd", u"x", true, u"abc"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((S(c.text) + S(u" ") + S(c.oldPattern) + S(u"->") + S(c.newPattern) + S(c.rescan ? u" rescan" : u""))
-                         .toStdString());
+        SCOPED_TRACE(
+            (S(c.text) + S(u" ") + S(c.oldPattern) + S(u"->") + S(c.newPattern) + S(c.rescan ? u" rescan" : u""))
+                .toStdString());
         EXPECT_EQ(ReplaceStr(S(c.text), S(c.oldPattern), S(c.newPattern), c.rescan), S(c.expected));
     }
 }
@@ -228,8 +232,8 @@ TEST(TextHelpers, ExtractToken)
         const char16_t* rest;
     };
     const Case cases[] = {
-        {u"12,34", u',', u"12", u"34"},  {u"12", u',', u"12", u""},     {u"", u',', u"", u""},
-        {u"1\t2,3", u',', u"1", u"2,3"}, {u",,x", u',', u"", u",x"},    {u"a\r\nb", u',', u"a", u"\nb"},
+        {u"12,34", u',', u"12", u"34"},  {u"12", u',', u"12", u""},  {u"", u',', u"", u""},
+        {u"1\t2,3", u',', u"1", u"2,3"}, {u",,x", u',', u"", u",x"}, {u"a\r\nb", u',', u"a", u"\nb"},
         {u"a,", u',', u"a", u""},        {u"a b", u' ', u"a", u"b"},
     };
     for (const Case& c : cases) {
@@ -243,7 +247,8 @@ TEST(TextHelpers, ExtractToken)
 TEST(TextHelpers, Joining)
 {
     checkAll({
-        {"non-empty both", [] { return JoinNonEmpty(S(u" dd/mm/yyyy "), S(u"hh:nn"), S(u" ")); }, S(u"dd/mm/yyyy hh:nn")},
+        {"non-empty both", [] { return JoinNonEmpty(S(u" dd/mm/yyyy "), S(u"hh:nn"), S(u" ")); },
+         S(u"dd/mm/yyyy hh:nn")},
         {"non-empty blank b", [] { return JoinNonEmpty(S(u" dd/mm/yyyy "), S(u" "), S(u" ")); }, S(u"dd/mm/yyyy")},
         {"non-empty blank a", [] { return JoinNonEmpty(QString(), S(u" b"), S(u",")); }, S(u"b")},
         {"quote first", [] { return JoinStr(QString(), S(u"x"), S(u","), true, false, false); }, S(u"'x'")},
@@ -288,8 +293,8 @@ TEST_F(BrazilianSeparator, PluralFormatsLikeThePlatform)
 {
     // Width, precision and "%%" as the platform's Format has them.
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"%3d|", u"  7|"}, {u"|%-3d|", u"|7  |"}, {u"%.3d", u"007"}, {u"%d%%", u"7%"}, {u"%0:d %0:d", u"7 7"},
-        {u"%D", u"7"},
+        {u"%3d|", u"  7|"}, {u"|%-3d|", u"|7  |"},  {u"%.3d", u"007"},
+        {u"%d%%", u"7%"},   {u"%0:d %0:d", u"7 7"}, {u"%D", u"7"},
     };
     for (const auto& [pattern, expected] : cases) {
         SCOPED_TRACE(S(pattern).toStdString());

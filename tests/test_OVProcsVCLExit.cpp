@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "OV.Procs.VCL.h"
-#include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "SystemMetrics.h"
 
-// The unit's exit runs once per process and frees what start-up made, so it has a process of its
-// own: the start-up tests beside it would find nothing left.
+// The exit steps run at most once per process, so they have an executable of their own: the
+// start-up's tests need a process in which they have not run.
 namespace {
 
 const bool qtApp = QtTestApplication::Install();
@@ -42,10 +41,21 @@ TEST(Exit, RemovesListedFontFilesAndFreesOnce)
     TempFonts.reset();
 }
 
+// Once the list is gone, nothing is deleted, not even a file the list named, and no list is made.
 TEST(Exit, WithoutListNothingHappens)
 {
-    TempFonts.reset();
-    EXPECT_NO_THROW(RemoveTempFonts());
+    QTemporaryDir dir;
+    const QString font = dir.filePath(u"font.ttf"_qs);
+    const auto makeFont = [&font] { return QFile(font).open(QIODevice::WriteOnly); };
+    ASSERT_TRUE(makeFont());
+    TempFonts = std::make_unique<TStringList>();
+    TempFonts->Add(font);
+    RemoveTempFonts();
+    ASSERT_FALSE(QFile::exists(font));
+
+    ASSERT_TRUE(makeFont());
+    RemoveTempFonts();
+    EXPECT_TRUE(QFile::exists(font));
     EXPECT_EQ(TempFonts, nullptr);
 }
 

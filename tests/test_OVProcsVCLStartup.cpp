@@ -3,18 +3,19 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QScreen>
 #include <QStyle>
 
-#include "Clock.h"
-#include "DateConvert.h"
-#include "DateUtils.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateConvert.h"
+#include "core/DateUtils.h"
+#include "core/FormatSettings.h"
+#include "gui/SystemMetrics.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
-#include "SystemMetrics.h"
 
 namespace {
 
@@ -87,18 +88,51 @@ TEST(Startup, InstallsTheBoxRoutineAndMetricsOnceEach)
     SetMessageBoxFunc(AppMessageBox);
 }
 
+// The values the tests' platform gives: the offscreen platform's one 800 x 800 screen of 32 bits,
+// Qt's Fusion style at 96 dpi.
 TEST(SystemMetrics, NearestQtEquivalents)
 {
+    ASSERT_EQ(QApplication::style()->name(), u"fusion"_qs);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(800, 800));
+
     const TSystemMetric metrics;
-    const QStyle* style = QApplication::style();
-    EXPECT_EQ(metrics.VScroll().X, style->pixelMetric(QStyle::PM_ScrollBarExtent));
-    EXPECT_EQ(metrics.HScroll().Y, style->pixelMetric(QStyle::PM_ScrollBarExtent));
-    EXPECT_EQ(metrics.Icon(),
-              (TPoint{style->pixelMetric(QStyle::PM_LargeIconSize), style->pixelMetric(QStyle::PM_LargeIconSize)}));
-    EXPECT_EQ(metrics.FullScreen().X, QGuiApplication::primaryScreen()->availableGeometry().width());
-    EXPECT_GT(metrics.MenuHeight(), 0);
-    EXPECT_EQ(metrics.Cursor(), (TPoint{0, 0})); // the window manager's business on Linux
-    EXPECT_EQ(GetMetricPair(SM_CXICON, 9999), (TPoint{style->pixelMetric(QStyle::PM_LargeIconSize), 0}));
+    const struct
+    {
+        const char* name;
+        TPoint value;
+        TPoint expected;
+    } pairs[] = {
+        // Scroll bar arrows are square, as wide as the bar.
+        {"HScroll", metrics.HScroll(), {14, 14}},
+        {"VScroll", metrics.VScroll(), {14, 14}},
+        {"Thumb", metrics.Thumb(), {26, 26}},
+        {"Border", metrics.Border(), {1, 1}},
+        {"Frame", metrics.Frame(), {4, 4}},
+        {"DlgFrame", metrics.DlgFrame(), {4, 4}},
+        {"Bitmap", metrics.Bitmap(), {19, 19}},
+        {"Icon", metrics.Icon(), {32, 32}},
+        // The whole width; the height less one caption.
+        {"FullScreen", metrics.FullScreen(), {800, 800 - 24}},
+        // Qt's double-click distance of 5 pixels either way.
+        {"DoubleClick", metrics.DoubleClick(), {10, 10}},
+        // The window manager's business on Linux.
+        {"Cursor", metrics.Cursor(), {0, 0}},
+        {"Min", metrics.Min(), {0, 0}},
+        {"MinTrack", metrics.MinTrack(), {0, 0}},
+        {"IconSpacing", metrics.IconSpacing(), {0, 0}},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.value, p.expected);
+    }
+    EXPECT_EQ(metrics.CaptionHeight(), 24);
+    // 32 bits of colour count more than an int holds.
+    EXPECT_EQ(metrics.ColorDepth(), INT_MAX);
+    // A menu bar holds a line of text and more.
+    EXPECT_GT(metrics.MenuHeight(), QFontMetrics(QApplication::font()).height());
+    // Each half of a pair is read by its own index.
+    EXPECT_EQ(GetMetricPair(SM_CXICON, SM_CXCURSOR), (TPoint{32, 0}));
+    EXPECT_EQ(GetMetricPair(SM_CXCURSOR, SM_CYCAPTION), (TPoint{0, 24}));
 }
 
 TEST(SystemMetrics, ColorDepthSaturatesAtTheIntegerMaximum)

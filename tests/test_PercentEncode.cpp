@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/RESTClient.h"
 #include "QtPrinters.h"
-#include "RESTClient.h"
 
 namespace {
 

@@ -1,11 +1,15 @@
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <vector>
 
 #include <QStringList>
 
-#include "Exceptions.h"
-#include "Strings.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -76,6 +80,17 @@ TEST(TStringList, DuplicatesRuleOfASortedList)
     EXPECT_EQ(plain.Add(QStringLiteral("a")), 1);
 }
 
+// A line the list refuses ends the whole text, and the list is not left in its batch of updates.
+TEST(TStringList, ARefusedLineEndsSetTextAndItsUpdate)
+{
+    TStringList list = sortedOf({}, TDuplicates::dupError);
+
+    EXPECT_THROW(list.SetText(u"b\r\na\r\nb"_qs), EStringListError);
+
+    EXPECT_EQ(textsOf(list), u"a,b"_qs);
+    EXPECT_FALSE(list.Updating());
+}
+
 TEST(TStringList, CaseSensitivityDecidesLookUps)
 {
     TStringList list;
@@ -102,12 +117,8 @@ TEST(TStringList, CaseSensitivityDecidesLookUps)
 TEST(TStringList, SortedListRefusesPositionalWrites)
 {
     TStringList list = sortedOf({u"a", u"c"});
-    try {
-        list.InsertObject(1, QStringLiteral("b"), 0);
-        FAIL() << "no error";
-    } catch (const EStringListError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Operation not allowed on sorted list"));
-    }
+    EXPECT_THAT([&] { list.InsertObject(1, QStringLiteral("b"), 0); },
+                ThrowsMessage<EStringListError>(StrEq("Operation not allowed on sorted list")));
     EXPECT_THROW(list.Put(0, QStringLiteral("z")), EStringListError);
     EXPECT_EQ(textsOf(list), QStringLiteral("a,c"));
     list.PutObject(0, 9); // the object slot is not part of the order
@@ -125,12 +136,8 @@ TEST(TStringList, PositionsOutsideTheListRaise)
     };
     for (const auto& [index, operation] : operations) {
         SCOPED_TRACE(index);
-        try {
-            operation();
-            ADD_FAILURE() << "no error";
-        } catch (const EStringListError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(index));
-        }
+        EXPECT_THAT(operation,
+                    ThrowsMessage<EStringListError>(StrEq("List index out of bounds (" + std::to_string(index) + ")")));
         EXPECT_EQ(textsOf(list), QStringLiteral("a"));
     }
 }

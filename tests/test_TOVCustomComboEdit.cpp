@@ -2,11 +2,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Classes.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -19,6 +20,8 @@ const bool qtApp = QtTestApplication::Install();
 // The handlers are for descendants only; the tests reach them as one would.
 class ProbeEdit : public TOVCustomComboEdit
 {
+    Q_OBJECT
+
 public:
     using TOVCustomComboEdit::cursorRect;
     using TOVCustomComboEdit::TOVCustomComboEdit;
@@ -187,4 +190,37 @@ TEST_F(ComboEditTest, AFailingHandlerReachesTheExceptionBox)
     EXPECT_EQ(shown, QStringList({QStringLiteral("Sem calendário."), QStringLiteral("Sem calendário.")}));
 }
 
+// A style that fails once armed, as a broken theme would.
+class FailingStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (armed)
+            throw EOVException(QStringLiteral("Estilo com defeito"));
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
+    bool armed = false;
+};
+
+TEST_F(ComboEditTest, AFailureWhileResizingReachesTheExceptionBox)
+{
+    QStringList shown;
+    SetExceptionBoxFunction([&](const QString&, const QString& message) { shown << message; });
+    FailingStyle style;
+    edit->setStyle(&style);
+    style.armed = true;
+
+    edit->resize(150, 24);
+
+    style.armed = false;
+    edit->setStyle(nullptr);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Estilo com defeito.")});
+}
+
 } // namespace
+
+#include "test_TOVCustomComboEdit.moc"

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Classes.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
@@ -20,11 +22,16 @@ const bool qtApp = [] {
     return QtTestApplication::Install();
 }();
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The enter handler is for descendants only; the tests reach it as one would.
 class ProbeDateEdit : public TOVDateEdit
 {
+    Q_OBJECT
+
 public:
     using TOVDateEdit::TOVDateEdit;
 
@@ -369,19 +376,140 @@ TEST_F(DateEditTest, ValidityAndReadingTheDate)
     EXPECT_EQ(edit->Date(), NullDate);
 }
 
-TEST_F(DateEditTest, EnteringWithTheCaretAtTheStartSelectsEverything)
+TEST_F(DateEditTest, EnteringSelectsEverythingOnlyWithTheCaretAtTheStart)
 {
+    enum How
+    {
+        TabFromBefore,
+        BacktabFromAfter,
+        Programmatic
+    };
+    struct Case
+    {
+        const char* how;
+        How enter;
+        int caret;
+        const char* selected;
+        int caretAfter;
+    };
+    const Case cases[] = {
+        {"Tab, caret at 0", TabFromBefore, 0, "25/12/2022", 10},
+        {"Tab, caret inside", TabFromBefore, 3, "", 3},
+        {"Tab, caret at the end", TabFromBefore, 10, "", 10},
+        {"Shift+Tab, caret at 0", BacktabFromAfter, 0, "25/12/2022", 10},
+        {"Shift+Tab, caret inside", BacktabFromAfter, 5, "", 5},
+        {"focused by the program, caret at 0", Programmatic, 0, "25/12/2022", 10},
+        {"focused by the program, caret inside", Programmatic, 3, "", 3},
+    };
     edit->SetDate(EncodeDate(2022, 12, 25));
-    after->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QWidget* from = c.enter == BacktabFromAfter ? after : before;
+        from->setFocus();
+        edit->setCursorPosition(c.caret);
 
-    edit->setCursorPosition(0);
-    edit->setFocus(Qt::OtherFocusReason);
-    EXPECT_EQ(edit->selectedText(), QStringLiteral("25/12/2022"));
+        if (c.enter == TabFromBefore)
+            QTest::keyClick(before, Qt::Key_Tab);
+        else if (c.enter == BacktabFromAfter)
+            QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            edit->setFocus(Qt::OtherFocusReason);
 
-    after->setFocus();
-    edit->setCursorPosition(3);
-    edit->setFocus(Qt::OtherFocusReason);
-    EXPECT_FALSE(edit->hasSelectedText());
+        ASSERT_TRUE(edit->hasFocus());
+        EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.selected));
+        EXPECT_EQ(edit->cursorPosition(), c.caretAfter);
+    }
+}
+
+TEST_F(DateEditTest, AFailedExitCheckIsNoFinishedEditing)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* message;
+        int finished;
+    };
+    const Case cases[] = {
+        {"abc", "Preencha a data.", 0},
+        {"32/13/2022", "32/13/2022 não pode ser convertido numa data válida.", 0},
+        {"2512", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->SetDate(EncodeDate(2022, 1, 1));
+        shown.clear();
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(QString::fromLatin1(c.typed));
+        QSignalSpy finished(edit, &QLineEdit::editingFinished);
+
+        QTest::keyClick(edit, Qt::Key_Tab);
+
+        EXPECT_TRUE(after->hasFocus());
+        EXPECT_EQ(shown, c.message ? QStringList{S(c.message)} : QStringList());
+        EXPECT_EQ(finished.count(), c.finished);
+        EXPECT_FALSE(edit->hasSelectedText());
+    }
+}
+
+// Three pages; the first holds a date edit and a plain edit.
+class DateEditOnPagesTest : public DateEditTest
+{
+public:
+    void SetUp() override
+    {
+        DateEditTest::SetUp();
+        pages = new QTabWidget(&form);
+        pages->setGeometry(150, 10, 240, 180);
+        auto* first = new QWidget;
+        pagedDate = new TOVDateEdit(first);
+        pagedDate->move(10, 10);
+        pagedPlain = new QLineEdit(first);
+        pagedPlain->setGeometry(10, 50, 90, 24);
+        pages->addTab(first, QStringLiteral("Dados"));
+        pages->addTab(new QWidget, QStringLiteral("Enviados"));
+        pages->addTab(new QWidget, QStringLiteral("Recebidos"));
+        pages->show();
+    }
+
+    QTabWidget* pages = nullptr;
+    TOVDateEdit* pagedDate = nullptr;
+    QLineEdit* pagedPlain = nullptr;
+};
+
+TEST_F(DateEditOnPagesTest, CtrlTabTurnsThePageAsFromAPlainEdit)
+{
+    struct Case
+    {
+        const char* how;
+        bool dateEdit;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    const Case cases[] = {
+        {"Ctrl+Tab in the date edit", true, Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"Ctrl+Shift+Tab in the date edit", true, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {"Ctrl+Tab in a plain edit", false, Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"Ctrl+Shift+Tab in a plain edit", false, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        pages->setCurrentIndex(0);
+        QWidget* focused = c.dateEdit ? static_cast<QWidget*>(pagedDate) : pagedPlain;
+        focused->setFocus();
+        ASSERT_TRUE(focused->hasFocus());
+
+        QTest::keyClick(focused, c.key, c.modifiers);
+
+        EXPECT_EQ(pages->currentIndex(), c.page);
+    }
+    // Tab alone still moves the focus and leaves the page alone.
+    pages->setCurrentIndex(0);
+    pagedDate->setFocus();
+    QTest::keyClick(pagedDate, Qt::Key_Tab);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_FALSE(pagedDate->hasFocus());
 }
 
 TEST_F(DateEditTest, TheButtonShowsACalendarPictureInANormalAndADisabledForm)
@@ -456,3 +584,5 @@ TEST_F(PeriodTest, ValidaPeriodoStopsAtTheFirstFailureOnItsEdit)
 }
 
 } // namespace
+
+#include "test_TOVDateEdit.moc"

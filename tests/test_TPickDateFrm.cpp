@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Classes.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
@@ -163,9 +163,9 @@ TEST_F(PickDateTest, DaysBeyondTheCalendarsEndsCannotBePicked)
         const char* picked; // nullptr: the press is refused
     };
     const Case cases[] = {
-        {"01/01/0001", QPoint(3, 38), nullptr},      // row 0, Sunday: 31/12 of year 0
-        {"01/01/0001", QPoint(30, 38), "01/01/0001"}, // row 0, Monday: the first day there is
-        {"31/12/9999", QPoint(183, 120), nullptr},   // row 5, Saturday: January of year 10000
+        {"01/01/0001", QPoint(3, 38), nullptr},         // row 0, Sunday: 31/12 of year 0
+        {"01/01/0001", QPoint(30, 38), "01/01/0001"},   // row 0, Monday: the first day there is
+        {"31/12/9999", QPoint(183, 120), nullptr},      // row 5, Saturday: January of year 10000
         {"31/12/9999", QPoint(140, 106), "31/12/9999"}, // row 4, Friday
     };
     for (const Case& c : cases) {
@@ -328,6 +328,18 @@ TEST_F(PickDateTest, AFailingHandlerKeepsThePopupOpenAndReachesTheExceptionBox)
     EXPECT_EQ(shown, QStringList{QStringLiteral("Data recusada.")});
     EXPECT_TRUE(popup->isVisible());
     EXPECT_TRUE(popup->OnCloseUp());
+}
+
+TEST_F(PickDateTest, AFailureWhilePaintingReachesTheExceptionBox)
+{
+    QStringList shown;
+    SetExceptionBoxFunction([&](const QString&, const QString& message) { shown << message; });
+    open(QStringLiteral("20/08/2022"));
+    Clock::SetNowFunction([]() -> TDateTime { throw EOVException(QStringLiteral("Relógio indisponível")); });
+
+    popup->grab();
+
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Relógio indisponível.")});
 }
 
 TEST_F(PickDateTest, AnEditDestroyedWhileThePopupIsUpIsNotWrittenTo)

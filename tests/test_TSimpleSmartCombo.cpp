@@ -3,12 +3,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "mToolEdit.h"
@@ -246,6 +248,134 @@ TEST_F(SmartComboTest, CharactersBeyondLatin1GoToTheEditAsTyped)
     EXPECT_EQ(combo->Value(), 0);
     EXPECT_EQ(combo->Text(), QString());
     EXPECT_EQ(combo->ItemIndex(), -1);
+}
+
+// What an input method sends: text still being composed, and text committed, which may replace
+// characters around the caret.
+struct Composition
+{
+    const char* preedit;
+    const char* commit;
+    int replacementStart;
+    int replacementLength;
+};
+
+void sendInputMethod(QWidget* target, const Composition& c)
+{
+    QInputMethodEvent event(QString::fromUtf8(c.preedit), {});
+    event.setCommitString(QString::fromUtf8(c.commit), c.replacementStart, c.replacementLength);
+    QApplication::sendEvent(target, &event);
+}
+
+// The route of an application site list, where accents come through dead keys.
+class SiteComboTest : public SmartComboTest
+{
+public:
+    void SetUp() override
+    {
+        SmartComboTest::SetUp();
+        combo->FillFromArray({QStringLiteral("Intradérmica"), QStringLiteral("Intramuscular"), QStringLiteral("Oral"),
+                              QStringLiteral("Subcutânea")});
+        combo->SetText(QString());
+    }
+};
+
+TEST_F(SiteComboTest, CommittedTextIsTypedLikeKeys)
+{
+    struct Case
+    {
+        const char* how;
+        const char* keys; // typed first, as keys
+        Composition input;
+        const char* field;
+        int row;
+        std::vector<std::string> notified;
+    };
+    const Case cases[] = {
+        {"one letter", "", {"", "i", 0, 0}, "I|[ntradérmica]", 0, {"change"}},
+        {"a whole word", "", {"", "intram", 0, 0}, "Intram|[uscular]", 1, {"change", "change"}},
+        {"an accented letter that goes on with the row", "subcut", {"", "â", 0, 0}, "Subcutâ|[nea]", 3, {}},
+        // Refused as a key is: the old selection again, caret at its end.
+        {"an accented letter no row goes on with", "subcut", {"", "é", 0, 0}, "Subcut[ânea]|", 3, {}},
+        {"an accented letter that begins no row", "", {"", "é", 0, 0}, "|", -1, {}},
+        {"a composition in progress", "subcut", {"^", "", 0, 0}, "Subcut|[ânea]", 3, {}},
+        {"a letter that replaces the one before the caret",
+         "intrad",
+         {"", "m", -1, 1},
+         "Intram|[uscular]",
+         1,
+         {"change"}},
+        {"a character taken back before the caret", "intram", {"", "", -1, 1}, "Intra|[muscular]", 1, {}},
+        {"the completion removed after the caret comes back", "intram", {"", "", 0, 7}, "Intram|[uscular]", 1, {}},
+        {"a character the list cannot hold goes to the edit", "oral", {"", "€", 0, 0}, "Oral€|", 2, {"change"}},
+    };
+    for (QWidget* target : {static_cast<QWidget*>(combo), static_cast<QWidget*>(combo->lineEdit())}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + (target == combo ? " (combo)" : " (edit field)"));
+            combo->SetItemIndex(-1);
+            for (const char* k = c.keys; *k; ++k)
+                type(*k);
+            log.clear();
+
+            sendInputMethod(target, c.input);
+
+            EXPECT_EQ(field(), c.field);
+            EXPECT_EQ(combo->ItemIndex(), c.row);
+            EXPECT_EQ(log, c.notified);
+        }
+    }
+}
+
+TEST_F(SiteComboTest, ADeadKeyComposesThenCompletes)
+{
+    for (char k : std::string("subcut"))
+        type(k);
+    log.clear();
+
+    sendInputMethod(combo, {"´", "", 0, 0});
+    EXPECT_EQ(field(), "Subcut|[ânea]");
+    sendInputMethod(combo, {"^", "", 0, 0});
+    EXPECT_EQ(field(), "Subcut|[ânea]");
+    sendInputMethod(combo, {"", "â", 0, 0});
+
+    EXPECT_EQ(field(), "Subcutâ|[nea]");
+    EXPECT_EQ(combo->Value(), 3);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SmartComboTest, LettersWithAltOrCtrlAreNotTyped)
+{
+    for (Qt::KeyboardModifier modifier : {Qt::AltModifier, Qt::ControlModifier}) {
+        SCOPED_TRACE(modifier == Qt::AltModifier ? "Alt" : "Ctrl");
+        log.clear();
+        combo->SetItemIndex(-1);
+
+        QTest::keyClick(combo, 'b', modifier);
+
+        EXPECT_EQ(field(), "|");
+        EXPECT_EQ(combo->ItemIndex(), -1);
+        EXPECT_TRUE(log.empty());
+
+        // Nor do they search from a row already completed.
+        type('a');
+        log.clear();
+        QTest::keyClick(combo, 'b', modifier);
+        EXPECT_EQ(field(), "A|[LFA]");
+        EXPECT_EQ(combo->ItemIndex(), 0);
+        EXPECT_TRUE(log.empty());
+    }
+}
+
+TEST_F(SmartComboTest, CtrlCommandsStillReachTheEdit)
+{
+    // Paste is the edit's own, and what it brings is not searched.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Gripe"));
+    QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field(), "Gripe|");
+    EXPECT_EQ(log, std::vector<std::string>{"change"});
+
+    QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field(), "[Gripe]|");
 }
 
 TEST_F(SmartComboTest, ARowPickedFromTheListIsClickedAndSelected)

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -9,14 +10,18 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "DateUtils.h"
-#include "ExceptionGuard.h"
+#include "core/DateUtils.h"
+#include "gui/ExceptionGuard.h"
 #include "OV.Classes.h"
 #include "OV.Procs.VCL.h"
 #include "OV.Procs.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "mToolEdit.h"
+
+using testing::StrEq;
+using testing::Throws;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -202,15 +207,7 @@ TEST_F(ValidationTest, BalloonModeAbortsSilentlyAndRestoresTheHint)
     SetCustomHint(target, &ownHint);
     ErrorHint = &balloon;
 
-    bool aborted = false;
-    try {
-        ShowValidationError(true, target, u"Informe o CNES"_qs);
-    } catch (const EOVValidaException&) {
-        ADD_FAILURE() << "raised the validation exception in balloon mode";
-    } catch (const EAbort&) {
-        aborted = true;
-    }
-    EXPECT_TRUE(aborted);
+    EXPECT_THAT([&] { ShowValidationError(true, target, u"Informe o CNES"_qs); }, Throws<EAbort>());
     EXPECT_EQ(balloon.Title(), u"Erro"_qs);
     EXPECT_EQ(balloon.Description(), u"Informe o CNES"_qs);
     EXPECT_TRUE(QToolTip::text().contains(u"Informe o CNES"_qs));
@@ -220,31 +217,54 @@ TEST_F(ValidationTest, BalloonModeAbortsSilentlyAndRestoresTheHint)
     EXPECT_EQ(QApplication::focusWidget(), target);
 }
 
-// A balloon that cannot be shown (its own failure, say no memory for it) must not leave the
-// control wearing the error's hint for good.
+// A balloon destroyed while controls or the validation still name it is no balloon any more:
+// nothing is shown in it, and the check raises as it does without one.
+TEST_F(ValidationTest, ADestroyedBalloonIsNoneAnyMore)
+{
+    auto* ownHint = new TCustomHint;
+    auto* balloon = new TCustomHint;
+    SetCustomHint(target, ownHint);
+    ErrorHint = balloon;
+    delete ownHint;
+    delete balloon;
+
+    EXPECT_EQ(CustomHintOf(target), nullptr);
+    QString raised;
+    try {
+        ShowValidationError(true, target, u"Informe o CNES"_qs);
+    } catch (const EOVValidaException& e) {
+        raised = e.Message();
+    } catch (const Exception&) {
+        ADD_FAILURE() << "the balloon mode was taken";
+    }
+    EXPECT_EQ(raised, u"Informe o CNES"_qs);
+    EXPECT_EQ(CustomHintOf(target), nullptr);
+}
+
+// A balloon that cannot be shown (its own failure, say no memory for it).
+class FailingHint : public TCustomHint
+{
+    Q_OBJECT
+
+public:
+    void ShowHint(QWidget*) override { throw Exception(u"Sem balão"_qs); }
+};
+
+// A balloon that fails must not leave the control wearing the error's hint for good.
 TEST_F(ValidationTest, ABalloonThatFailsStillRestoresTheHint)
 {
-    struct FailingHint : TCustomHint
-    {
-        void ShowHint(QWidget*) override { throw Exception(u"Sem balão"_qs); }
-    };
     FailingHint balloon;
     TCustomHint ownHint;
     target->setToolTip(u"Dica própria"_qs);
     SetCustomHint(target, &ownHint);
     ErrorHint = &balloon;
 
-    QString raised;
-    try {
-        ShowValidationError(true, target, u"Informe o CNES"_qs);
-    } catch (const EAbort&) {
-        ADD_FAILURE() << "the balloon's failure was swallowed";
-    } catch (const Exception& e) {
-        raised = e.Message();
-    }
-    EXPECT_EQ(raised, u"Sem balão"_qs);
+    EXPECT_THAT([&] { ShowValidationError(true, target, u"Informe o CNES"_qs); },
+                ThrowsMessage<Exception>(StrEq("Sem balão")));
     EXPECT_EQ(target->toolTip(), u"Dica própria"_qs);
     EXPECT_EQ(CustomHintOf(target), &ownHint);
 }
 
 } // namespace
+
+#include "test_Validation.moc"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/Windows1252.h"
 #include "QtPrinters.h"
-#include "Windows1252.h"
 
 namespace {
 

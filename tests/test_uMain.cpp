@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Application.h"
+#include "gui/Application.h"
+#include "gui/ExceptionGuard.h"
 #include "BitBtn.h"
-#include "ExceptionGuard.h"
 #include "Memo.h"
 #include "OV.Classes.h"
 #include "OV.Procs.VCL.h"

@@ -1,10 +1,10 @@
-#include "Clock.h"
+#include "core/Clock.h"
 
 #include <cmath>
 #include <ctime>
 
-#include "DateUtils.h"
-#include "Exceptions.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 // A reading of the local clock with the offset from UTC that held at that moment. The offset is read
 // with the time, not worked out again from the local reading: in the hour that repeats when summer

@@ -1,16 +1,19 @@
-#include "DateConvert.h"
+#include "core/DateConvert.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "Clock.h"
-#include "DateUtils.h"
-#include "Exceptions.h"
+#include "core/Clock.h"
+#include "core/DateUtils.h"
+#include "core/Exceptions.h"
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // The text without its leading and trailing blanks (code 32 only).
 QStringView trimBlanks(QStringView s)

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "DateTime.h"
-#include "FormatSettings.h"
+#include "core/DateTime.h"
+#include "core/FormatSettings.h"
 
 // The platform's conversions of text to integers, dates and times. The strict forms raise
 // EConvertError with the platform's message; the Try forms answer false and leave the result as it was;

@@ -1,9 +1,9 @@
-#include "DateUtils.h"
+#include "core/DateUtils.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 

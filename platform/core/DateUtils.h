@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "DateTime.h"
-#include "FormatSettings.h"
+#include "core/DateTime.h"
+#include "core/FormatSettings.h"
 
 // Calendar arithmetic on the date-time value (proleptic Gregorian calendar, years 1 to 9999).
 

@@ -1,4 +1,4 @@
-#include "FileVersion.h"
+#include "core/FileVersion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,7 +73,10 @@ template <typename Ehdr, typename Shdr, typename Phdr> std::vector<Range> noteRa
     return ranges;
 }
 
-quint64 align4(quint64 n) { return (n + 3) & ~quint64(3); }
+quint64 align4(quint64 n)
+{
+    return (n + 3) & ~quint64(3);
+}
 
 // notesLeft is shared by all the ranges of the file.
 std::optional<TFileVersion> findVersion(QIODevice& file, const Range& range, int& notesLeft)

@@ -1,4 +1,4 @@
-#include "FormatSettings.h"
+#include "core/FormatSettings.h"
 
 #include <QLocale>
 

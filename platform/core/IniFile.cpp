@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "core/IniFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "Exceptions.h"
-#include "Windows1252.h"
+#include "core/Exceptions.h"
+#include "core/Windows1252.h"
 
 namespace {
 
@@ -244,7 +244,9 @@ enum class ReadResult
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor()
@@ -302,7 +304,9 @@ ReadResult readFile(const QString& fileName, Contents& contents)
 
 } // namespace
 
-TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+TIniFile::TIniFile(QString fileName)
+    : m_fileName(std::move(fileName))
+{}
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
 {

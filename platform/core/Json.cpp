@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "core/Json.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include <QLocale>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 
@@ -88,8 +88,7 @@ void writeString(QString& out, const QString& text)
 }
 
 // The number grammar of JSON: -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?
-template <typename View>
-bool isJSONNumber(View t)
+template <typename View> bool isJSONNumber(View t)
 {
     const qsizetype n = t.size();
     const auto at = [&t](qsizetype i) -> char16_t {
@@ -141,16 +140,14 @@ int hexValue(unsigned char c)
 // Reads UTF-8 JSON text and reports what it finds to a handler, in document order; a handler
 // that returns false stops the reading. Numbers are handed over as written, whatever their size;
 // an escaped half of a surrogate pair stands for U+FFFD, as the writer writes it.
-template <typename Handler>
-class Reader
+template <typename Handler> class Reader
 {
 public:
     Reader(const char* data, std::size_t size, Handler& handler)
         : m_p(reinterpret_cast<const unsigned char*>(data))
         , m_end(m_p + size)
         , m_handler(handler)
-    {
-    }
+    {}
 
     bool Parse()
     {
@@ -501,8 +498,7 @@ private:
         return true;
     }
 
-    template <typename Container>
-    bool open(std::unique_ptr<Container> container)
+    template <typename Container> bool open(std::unique_ptr<Container> container)
     {
         Frame frame;
         if constexpr (std::is_same_v<Container, TJSONObject>)
@@ -531,8 +527,7 @@ public:
     Reformatter(int indentation, qsizetype maxLength)
         : m_indentation(indentation)
         , m_maxLength(maxLength)
-    {
-    }
+    {}
 
     QString out;
 
@@ -628,8 +623,7 @@ class MemberFinder
 public:
     explicit MemberFinder(const QString& name)
         : m_name(name)
-    {
-    }
+    {}
 
     bool found = false;
     bool isText = false;
@@ -753,8 +747,7 @@ QString TJSONValue::Format(int Indentation) const
 
 TJSONString::TJSONString(QString value)
     : m_value(std::move(value))
-{
-}
+{}
 
 bool TJSONString::TryGetText(QString& text) const
 {
@@ -782,15 +775,13 @@ TJSONNumber::TJSONNumber(QLatin1StringView text)
 
 TJSONNumber::TJSONNumber(qint64 value)
     : TJSONNumber(QLatin1StringView(QByteArray::number(value)))
-{
-}
+{}
 
 TJSONNumber::TJSONNumber(double value)
     : TJSONNumber(std::isfinite(value)
                       ? QLatin1StringView(QByteArray::number(value, 'g', QLocale::FloatingPointShortest))
                       : throw EConvertError(QStringLiteral("Invalid floating point value for JSON")))
-{
-}
+{}
 
 TJSONNumber::~TJSONNumber()
 {
@@ -867,14 +858,12 @@ void TJSONNull::WriteTo(QString& out, int, int) const
 TJSONPair::TJSONPair(QString name, std::unique_ptr<TJSONValue> value)
     : m_name(std::move(name))
     , m_value(std::move(value))
-{
-}
+{}
 
 TJSONPair::TJSONPair(QString name, const QString& text)
     : m_name(std::move(name))
     , m_value(std::make_unique<TJSONString>(text))
-{
-}
+{}
 
 TJSONObject::TJSONObject(std::unique_ptr<TJSONPair> first)
 {

@@ -87,8 +87,7 @@ class TJSONBool : public TJSONValue
 public:
     explicit TJSONBool(bool value)
         : m_value(value)
-    {
-    }
+    {}
 
     bool AsBoolean() const { return m_value; }
     bool TryGetText(QString& text) const override;
@@ -103,8 +102,7 @@ class TJSONTrue : public TJSONBool
 public:
     TJSONTrue()
         : TJSONBool(true)
-    {
-    }
+    {}
 };
 
 class TJSONFalse : public TJSONBool
@@ -112,8 +110,7 @@ class TJSONFalse : public TJSONBool
 public:
     TJSONFalse()
         : TJSONBool(false)
-    {
-    }
+    {}
 };
 
 class TJSONNull : public TJSONValue

@@ -1,10 +1,13 @@
-#include "List.h"
+#include "core/List.h"
 
 #include <QString>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
-void TList::Error(int index) { throw ListIndexError(index); }
+void TList::Error(int index)
+{
+    throw ListIndexError(index);
+}
 
 void TList::CheckIndex(int index) const
 {

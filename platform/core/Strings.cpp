@@ -1,10 +1,12 @@
-#include "Strings.h"
+#include "core/Strings.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "Collation.h"
-#include "Exceptions.h"
+#include <QScopeGuard>
+
+#include "core/Collation.h"
+#include "core/Exceptions.h"
 
 namespace {
 
@@ -83,23 +85,18 @@ QString TStrings::Text() const
 void TStrings::SetText(const QString& text)
 {
     BeginUpdate();
-    try {
-        Clear();
-        qsizetype start = 0;
-        while (start < text.size()) {
-            qsizetype end = start;
-            while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
-                ++end;
-            Add(text.mid(start, end - start));
-            if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n')
-                ++end;
-            start = end + 1;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const auto endUpdate = qScopeGuard([this] { EndUpdate(); });
+    Clear();
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        Add(text.mid(start, end - start));
+        if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n')
+            ++end;
+        start = end + 1;
     }
-    EndUpdate();
 }
 
 void TStrings::BeginUpdate()

@@ -66,7 +66,12 @@ private:
     int m_updateCount = 0;
 };
 
-enum class TDuplicates { dupIgnore, dupAccept, dupError };
+enum class TDuplicates
+{
+    dupIgnore,
+    dupAccept,
+    dupError
+};
 
 // The platform's string list: rows kept in memory, optionally sorted.
 class TStringList : public TStrings

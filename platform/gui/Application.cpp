@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "gui/Application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,17 +84,20 @@ QWidget* ownerWindow()
 
 // A box opened while a mouse button is held (a field's exit check run by the press that moves the
 // focus) takes the mouse for itself, so the press that opened it must not reach its target once
-// the box is gone: the button would stay drawn down and a combo's list would drop.
+// the box is gone: the button would stay drawn down and a combo's list would drop. The canceller
+// is a child of the application object and goes at the next turn of the loop.
 class PressCanceller : public QObject
 {
+    Q_OBJECT
+
 public:
-    PressCanceller()
-        : QObject(QCoreApplication::instance())
+    explicit PressCanceller(QObject* application)
+        : QObject(application)
     {
-        QCoreApplication::instance()->installEventFilter(this);
+        application->installEventFilter(this);
         // The press in flight is delivered before control returns to the event loop.
         QTimer::singleShot(0, this, [this] {
-            QCoreApplication::instance()->removeEventFilter(this);
+            parent()->removeEventFilter(this);
             deleteLater();
         });
     }
@@ -112,17 +115,17 @@ protected:
 int TApplication::MessageBox(const QString& text, const QString& caption, int flags)
 {
     m_last = TMessageBoxRecord{text, caption, flags};
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool pressInFlight = qobject_cast<QApplication*>(app) && QGuiApplication::mouseButtons() != Qt::NoButton;
+    const int answer = ShowBox(text, caption, flags);
     // Set up once the box is closed, so that the box itself still takes clicks.
-    struct CancelPressOnClose
-    {
-        bool pressInFlight = qobject_cast<QApplication*>(QCoreApplication::instance())
-            && QGuiApplication::mouseButtons() != Qt::NoButton;
-        ~CancelPressOnClose()
-        {
-            if (pressInFlight)
-                new PressCanceller; // owned by the application object, gone at the next turn of the loop
-        }
-    } cancelPress;
+    if (pressInFlight)
+        new PressCanceller(app);
+    return answer;
+}
+
+int TApplication::ShowBox(const QString& text, const QString& caption, int flags)
+{
     if (!m_answers.empty()) {
         const int answer = m_answers.front();
         m_answers.pop_front();
@@ -202,3 +205,5 @@ void TScreen::SetCursor(TCursor cursor)
     }
     m_cursor = cursor;
 }
+
+#include "Application.moc"

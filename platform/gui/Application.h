@@ -76,6 +76,9 @@ public:
     const std::optional<TMessageBoxRecord>& LastMessageBox() const { return m_last; }
 
 private:
+    // The queued answer, or the box itself.
+    int ShowBox(const QString& text, const QString& caption, int flags);
+
     std::optional<QString> m_title;
     std::deque<int> m_answers;
     std::optional<TMessageBoxRecord> m_last;

@@ -1,10 +1,10 @@
-#include "ComboBoxStrings.h"
+#include "gui/ComboBoxStrings.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <QVariant>
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 
@@ -15,7 +15,10 @@ class SelectionKeeper
 {
 public:
     explicit SelectionKeeper(QComboBox* combo)
-        : m_combo(combo), m_blocker(combo), m_text(combo->currentText()), m_index(combo->currentIndex())
+        : m_combo(combo)
+        , m_blocker(combo)
+        , m_text(combo->currentText())
+        , m_index(combo->currentIndex())
     {}
 
     // Restores the text and sets the row that is current after the change (-1 for none).
@@ -38,7 +41,9 @@ private:
 
 } // namespace
 
-TComboBoxStrings::TComboBoxStrings(QComboBox* combo) : m_combo(combo) {}
+TComboBoxStrings::TComboBoxStrings(QComboBox* combo)
+    : m_combo(combo)
+{}
 
 void TComboBoxStrings::checkIndex(int index) const
 {
@@ -46,7 +51,10 @@ void TComboBoxStrings::checkIndex(int index) const
         IndexError(index);
 }
 
-int TComboBoxStrings::Count() const { return m_combo ? m_combo->count() : 0; }
+int TComboBoxStrings::Count() const
+{
+    return m_combo ? m_combo->count() : 0;
+}
 
 QString TComboBoxStrings::Get(int index) const
 {

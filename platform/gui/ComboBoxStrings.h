@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QtCore/qnamespace.h>
 
-#include "Strings.h"
+#include "core/Strings.h"
 
 class QComboBox;
 

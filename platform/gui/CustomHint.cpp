@@ -1,6 +1,7 @@
-#include "CustomHint.h"
+#include "gui/CustomHint.h"
 
 #include <QCursor>
+#include <QPointer>
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
@@ -10,6 +11,10 @@ namespace {
 constexpr char customHintProperty[] = "calmoraCustomHint";
 
 } // namespace
+
+TCustomHint::TCustomHint(QObject* Parent)
+    : QObject(Parent)
+{}
 
 QString GetShortHint(const QString& hint)
 {
@@ -38,11 +43,11 @@ TCustomHint* CustomHintOf(const QWidget* control)
 {
     if (!control)
         return nullptr;
-    return reinterpret_cast<TCustomHint*>(control->property(customHintProperty).value<quintptr>());
+    return control->property(customHintProperty).value<QPointer<TCustomHint>>();
 }
 
 void SetCustomHint(QWidget* control, TCustomHint* hint)
 {
     if (control)
-        control->setProperty(customHintProperty, QVariant::fromValue(reinterpret_cast<quintptr>(hint)));
+        control->setProperty(customHintProperty, QVariant::fromValue(QPointer<TCustomHint>(hint)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 class QWidget;
@@ -7,10 +8,12 @@ class QWidget;
 // A balloon hint shown for a control on demand: the title is the control's hint up to the first
 // "|", the text what follows it (the whole hint when there is no "|"). A control's hint is its
 // tool tip.
-class TCustomHint
+class TCustomHint : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~TCustomHint() = default;
+    explicit TCustomHint(QObject* Parent = nullptr);
 
     // Shows the balloon at the mouse pointer for the control.
     virtual void ShowHint(QWidget* control);
@@ -24,7 +27,7 @@ private:
 };
 
 // A control's CustomHint: the balloon its hint shows in, or none. It is kept on the control, which
-// does not own it.
+// does not own it: a balloon that is destroyed is simply none any more.
 TCustomHint* CustomHintOf(const QWidget* control);
 void SetCustomHint(QWidget* control, TCustomHint* hint);
 

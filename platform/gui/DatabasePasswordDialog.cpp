@@ -1,4 +1,4 @@
-#include "DatabasePasswordDialog.h"
+#include "gui/DatabasePasswordDialog.h"
 
 #include <cstring>
 
@@ -62,7 +62,10 @@ DatabasePasswordDialog::DatabasePasswordDialog(const QString& tokenName, const Q
     m_password->setFocus();
 }
 
-DatabasePasswordDialog::~DatabasePasswordDialog() { forget(); }
+DatabasePasswordDialog::~DatabasePasswordDialog()
+{
+    forget();
+}
 
 QByteArray DatabasePasswordDialog::TakePassword()
 {

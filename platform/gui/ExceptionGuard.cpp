@@ -1,9 +1,9 @@
-#include "ExceptionGuard.h"
+#include "gui/ExceptionGuard.h"
 
 #include <utility>
 
-#include "Application.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "gui/Application.h"
 
 namespace {
 

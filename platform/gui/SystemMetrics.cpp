@@ -1,4 +1,4 @@
-#include "SystemMetrics.h"
+#include "gui/SystemMetrics.h"
 
 #include <utility>
 

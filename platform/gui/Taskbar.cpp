@@ -1,4 +1,4 @@
-#include "Taskbar.h"
+#include "gui/Taskbar.h"
 
 #include <utility>
 
@@ -31,8 +31,14 @@ void SetProgress(int state, std::uint64_t completed, std::uint64_t total) noexce
     }
 }
 
-TTaskbarProgress Progress() noexcept { return current(); }
+TTaskbarProgress Progress() noexcept
+{
+    return current();
+}
 
-ObserverFunction SetObserver(ObserverFunction fn) { return std::exchange(observer(), std::move(fn)); }
+ObserverFunction SetObserver(ObserverFunction fn)
+{
+    return std::exchange(observer(), std::move(fn));
+}
 
 } // namespace Taskbar

@@ -1,4 +1,4 @@
-#include "CurlEventLoop.h"
+#include "net/CurlEventLoop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,12 +13,16 @@ namespace net {
 
 namespace {
 
-int clampedMs(long long ms) { return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max())); }
+int clampedMs(long long ms)
+{
+    return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max()));
+}
 
 } // namespace
 
 CurlEventLoop::CurlEventLoop(bool keepEventsFlowing)
-    : m_keepEventsFlowing(keepEventsFlowing), m_multi(curl_multi_init())
+    : m_keepEventsFlowing(keepEventsFlowing)
+    , m_multi(curl_multi_init())
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { act(CURL_SOCKET_TIMEOUT, 0); });

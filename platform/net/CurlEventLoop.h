@@ -10,7 +10,7 @@
 
 #include <QTimer>
 
-#include "NetHandles.h"
+#include "net/NetHandles.h"
 
 class QEventLoop;
 class QSocketNotifier;

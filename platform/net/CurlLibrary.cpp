@@ -7,7 +7,7 @@
 
 #include <curl/curl.h>
 
-#include "LazyLibrary.h"
+#include "net/LazyLibrary.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "DatabaseLogin.h"
+#include "net/DatabaseLogin.h"
 
 #include <cstring>
 #include <utility>
 
 #include <QScopeGuard>
 
-#include "NetExceptions.h"
+#include "net/NetExceptions.h"
 
 namespace net {
 
@@ -31,7 +31,7 @@ DatabasePasswordFunction SetDatabasePasswordFunction(DatabasePasswordFunction fn
 }
 
 DatabaseLogin::DatabaseLogin(PK11SlotInfo* slot, const QString& databasePath, const QString& certificateName)
-    : m_slot(slot)
+    : m_slot(PK11_ReferenceSlot(slot))
 {
     DatabasePasswordRequest request;
     request.tokenName = QString::fromUtf8(PK11_GetTokenName(slot));
@@ -65,6 +65,10 @@ DatabaseLogin::DatabaseLogin(PK11SlotInfo* slot, const QString& databasePath, co
             .arg(database, QString::number(request.attempts), notUsed));
 }
 
-DatabaseLogin::~DatabaseLogin() { PK11_Logout(m_slot); }
+DatabaseLogin::~DatabaseLogin()
+{
+    if (m_slot)
+        PK11_Logout(m_slot.get());
+}
 
 } // namespace net

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "NssHeaders.h"
+#include "net/NetHandles.h"
 
 namespace net {
 
@@ -31,9 +31,11 @@ DatabasePasswordFunction SetDatabasePasswordFunction(DatabasePasswordFunction fn
 // How many passwords a database is given before the hand-over gives up.
 inline constexpr int DatabasePasswordAttempts = 3;
 
-// A login to a password-protected database for the time it takes to read one private key. The
-// password is asked for, checked and wiped; the login ends (the database locked again) when the
-// object goes, so nothing of the password outlives the hand-over, not even as NSS's session.
+// A login to a password-protected database for as long as its owner needs the keys: the time it
+// takes to read one private key, or one token request. The password is asked for, checked and
+// wiped; the login ends (the database locked again) when the object goes, so nothing of the
+// password outlives it, not even as NSS's session. It holds a reference to the slot of its own,
+// so the store may be reopened meanwhile.
 class DatabaseLogin
 {
 public:
@@ -46,7 +48,7 @@ public:
     DatabaseLogin& operator=(const DatabaseLogin&) = delete;
 
 private:
-    PK11SlotInfo* m_slot;
+    NssSlotPtr m_slot;
 };
 
 } // namespace net

@@ -1,17 +1,17 @@
-#include "HttpReply.h"
+#include "net/HttpReply.h"
 
 #include <array>
 #include <cerrno>
-#include <iconv.h>
 #include <memory>
 #include <optional>
 
+#include <iconv.h>
 #include <zlib.h>
 
 #include <QStringDecoder>
 
-#include "Exceptions.h"
-#include "Windows1252.h"
+#include "core/Exceptions.h"
+#include "core/Windows1252.h"
 
 namespace net {
 

@@ -1,11 +1,11 @@
-#include "HttpTransfer.h"
+#include "net/HttpTransfer.h"
 
 #include <algorithm>
 #include <array>
 
 #include <QUrl>
 
-#include "CurlEventLoop.h"
+#include "net/CurlEventLoop.h"
 
 namespace net {
 
@@ -138,11 +138,19 @@ QString withDetail(const QString& sentence, const QString& detail)
 
 } // namespace
 
-HttpTransfer::ScopedOptionRefusal::ScopedOptionRefusal(CURLoption option) { refusedOption() = option; }
+HttpTransfer::ScopedOptionRefusal::ScopedOptionRefusal(CURLoption option)
+{
+    refusedOption() = option;
+}
 
-HttpTransfer::ScopedOptionRefusal::~ScopedOptionRefusal() { refusedOption().reset(); }
+HttpTransfer::ScopedOptionRefusal::~ScopedOptionRefusal()
+{
+    refusedOption().reset();
+}
 
-HttpTransfer::HttpTransfer(Waiting waiting) : m_waiting(waiting) {}
+HttpTransfer::HttpTransfer(Waiting waiting)
+    : m_waiting(waiting)
+{}
 
 HttpTransfer::~HttpTransfer()
 {

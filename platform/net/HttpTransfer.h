@@ -11,9 +11,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include "Exceptions.h"
-#include "HttpReply.h"
-#include "NetHandles.h"
+#include "core/Exceptions.h"
+#include "net/HttpReply.h"
+#include "net/NetHandles.h"
 
 namespace net {
 
@@ -24,7 +24,10 @@ class CurlEventLoop;
 class ETransferFailed : public Exception
 {
 public:
-    ETransferFailed(const QString& message, CURLcode code = CURLE_OK) : Exception(message), m_code(code) {}
+    ETransferFailed(const QString& message, CURLcode code = CURLE_OK)
+        : Exception(message)
+        , m_code(code)
+    {}
     CURLcode Code() const { return m_code; }
 
 private:

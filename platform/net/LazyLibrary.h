@@ -1,9 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
-
 #include <dlfcn.h>
+#include <mutex>
 
 #include <QtGlobal>
 
@@ -18,7 +17,9 @@ namespace net {
 class LazyLibrary
 {
 public:
-    explicit LazyLibrary(const char* soname) : m_soname(soname) {}
+    explicit LazyLibrary(const char* soname)
+        : m_soname(soname)
+    {}
     LazyLibrary(const LazyLibrary&) = delete;
     LazyLibrary& operator=(const LazyLibrary&) = delete;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 // Failures of the HTTP component used for the token request: the connection, TLS or time-out
 // (socket errors) and replies with an error status (HTTP errors).
@@ -13,7 +13,10 @@ public:
 class EclHttpError : public Exception
 {
 public:
-    EclHttpError(const QString& message, int statusCode) : Exception(message), m_statusCode(statusCode) {}
+    EclHttpError(const QString& message, int statusCode)
+        : Exception(message)
+        , m_statusCode(statusCode)
+    {}
 
     int StatusCode() const { return m_statusCode; }
 
@@ -40,7 +43,10 @@ public:
 class ERequestError : public ERESTException
 {
 public:
-    ERequestError(const QString& statusLine, int statusCode) : ERESTException(statusLine), m_statusCode(statusCode) {}
+    ERequestError(const QString& statusLine, int statusCode)
+        : ERESTException(statusLine)
+        , m_statusCode(statusCode)
+    {}
 
     int StatusCode() const { return m_statusCode; }
 

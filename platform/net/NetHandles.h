@@ -8,7 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "NssHeaders.h"
+#include "net/NssHeaders.h"
 
 // Owning handles for the C libraries under the network stand-ins. Each deleter is the one the
 // library documents for the handle, so a handle is released exactly once, also on a throw.
@@ -24,14 +24,20 @@ template <auto Fn> struct CDeleter
     }
 };
 
-inline void FreeSecItem(SECItem* item) { SECITEM_FreeItem(item, PR_TRUE); }
+inline void FreeSecItem(SECItem* item)
+{
+    SECITEM_FreeItem(item, PR_TRUE);
+}
 
 inline void FreeEncryptedKeyInfo(SECKEYEncryptedPrivateKeyInfo* info)
 {
     SECKEY_DestroyEncryptedPrivateKeyInfo(info, PR_TRUE);
 }
 
-inline void FreeX509Stack(STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509_free); }
+inline void FreeX509Stack(STACK_OF(X509) * stack)
+{
+    sk_X509_pop_free(stack, X509_free);
+}
 
 using CurlEasyPtr = std::unique_ptr<CURL, CDeleter<curl_easy_cleanup>>;
 using CurlMultiPtr = std::unique_ptr<CURLM, CDeleter<curl_multi_cleanup>>;

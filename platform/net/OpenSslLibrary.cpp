@@ -11,7 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "LazyLibrary.h"
+#include "net/LazyLibrary.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "RESTClient.h"
+#include "net/RESTClient.h"
 
 #include <QFile>
 
-#include "HttpTransfer.h"
-#include "NetExceptions.h"
+#include "net/HttpTransfer.h"
+#include "net/NetExceptions.h"
 
 namespace {
 
@@ -78,7 +78,10 @@ QByteArray PercentEncode(const QString& text)
 
 TRESTClient::TRESTClient() = default;
 
-TRESTClient::TRESTClient(const QString& baseURL) { SetBaseURL(baseURL); }
+TRESTClient::TRESTClient(const QString& baseURL)
+{
+    SetBaseURL(baseURL);
+}
 
 TRESTClient::~TRESTClient() = default;
 
@@ -97,18 +100,30 @@ net::HttpTransfer& TRESTClient::Transfer()
     return *m_transfer;
 }
 
-void TRESTClient::Disconnect() { m_transfer.reset(); }
+void TRESTClient::Disconnect()
+{
+    m_transfer.reset();
+}
 
-QString TRESTResponse::StatusText() const { return QString::fromUtf8(m_reply.reasonPhrase); }
+QString TRESTResponse::StatusText() const
+{
+    return QString::fromUtf8(m_reply.reasonPhrase);
+}
 
 QString TRESTResponse::HeaderValue(const QString& name) const
 {
     return QString::fromUtf8(m_reply.HeaderValue(name.toUtf8()));
 }
 
-QString TRESTResponse::ContentType() const { return QString::fromUtf8(m_reply.HeaderValue("Content-Type")); }
+QString TRESTResponse::ContentType() const
+{
+    return QString::fromUtf8(m_reply.HeaderValue("Content-Type"));
+}
 
-QString TRESTResponse::ContentEncoding() const { return QString::fromUtf8(m_reply.HeaderValue("Content-Encoding")); }
+QString TRESTResponse::ContentEncoding() const
+{
+    return QString::fromUtf8(m_reply.HeaderValue("Content-Encoding"));
+}
 
 void TRESTResponse::Clear()
 {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "HttpReply.h"
+#include "net/HttpReply.h"
 
 namespace net {
 class HttpTransfer;

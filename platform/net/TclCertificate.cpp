@@ -1,14 +1,13 @@
-#include "TclCertificate.h"
+#include "net/TclCertificate.h"
 
 #include <array>
-#include <optional>
 
 #include <openssl/crypto.h>
 
 #include <QScopeGuard>
 
-#include "DatabaseLogin.h"
-#include "NetExceptions.h"
+#include "net/DatabaseLogin.h"
+#include "net/NetExceptions.h"
 
 namespace {
 
@@ -40,14 +39,19 @@ QString SimpleDisplayName(const CERTName& name)
 
 TclCertificate::TclCertificate(net::NssCertPtr certificate, QString friendlyName, bool hasPrivateKey,
                                QString databasePath)
-    : m_certificate(std::move(certificate)), m_friendlyName(std::move(friendlyName)),
-      m_databasePath(std::move(databasePath)), m_hasPrivateKey(hasPrivateKey)
+    : m_certificate(std::move(certificate))
+    , m_friendlyName(std::move(friendlyName))
+    , m_databasePath(std::move(databasePath))
+    , m_hasPrivateKey(hasPrivateKey)
 {
     m_issuedTo = SimpleDisplayName(m_certificate->subject);
     m_issuedBy = SimpleDisplayName(m_certificate->issuer);
 }
 
-bool TclCertificate::IsCertificationAuthority() const { return CERT_IsCACert(m_certificate.get(), nullptr) == PR_TRUE; }
+bool TclCertificate::IsCertificationAuthority() const
+{
+    return CERT_IsCACert(m_certificate.get(), nullptr) == PR_TRUE;
+}
 
 QByteArray TclCertificate::Der() const
 {
@@ -87,13 +91,13 @@ net::EvpPkeyPtr TclCertificate::ExportPrivateKey() const
     };
 
     // Declared before the key, so that the key goes before the database is locked again.
-    std::optional<net::DatabaseLogin> login;
+    std::unique_ptr<net::DatabaseLogin> login;
     net::NssPrivateKeyPtr key(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
     // A database with a password hides its keys until it is unlocked.
-    PK11SlotInfo* slot = m_certificate->slot;
-    if (!key && slot && PK11_NeedLogin(slot)) {
-        login.emplace(slot, m_databasePath, name);
-        key.reset(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
+    if (!key) {
+        login = UnlockDatabase();
+        if (login)
+            key.reset(PK11_FindKeyByAnyCert(m_certificate.get(), nullptr));
     }
     if (!key)
         throw failure("is not in the certificate store");
@@ -128,4 +132,13 @@ net::EvpPkeyPtr TclCertificate::ExportPrivateKey() const
     if (!pkey)
         throw failure("cannot be read");
     return pkey;
+}
+
+std::unique_ptr<net::DatabaseLogin> TclCertificate::UnlockDatabase() const
+{
+    PK11SlotInfo* slot = m_certificate->slot;
+    if (!slot || PK11_NeedLogin(slot) != PR_TRUE || PK11_IsLoggedIn(slot, nullptr) == PR_TRUE)
+        return nullptr;
+    const QString name = m_friendlyName.isEmpty() ? m_issuedTo : m_friendlyName;
+    return std::make_unique<net::DatabaseLogin>(slot, m_databasePath, name);
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 
-#include "NetHandles.h"
+#include "net/NetHandles.h"
+
+namespace net {
+class DatabaseLogin;
+}
 
 // One certificate of the user's store, as the program sees it: its names for the list, and what
 // TLS needs to present it (the certificate, its intermediates, its private key).
@@ -40,10 +45,16 @@ public:
     // The issuers between the certificate and its root (the root itself left out), nearest first.
     std::vector<net::X509Ptr> IssuerChain() const;
     // The private key, carried over in memory only: the store encrypts it under a throwaway
-    // password and OpenSSL decrypts it. A database with a password of its own is asked for it
-    // (see DatabaseLogin.h) and locked again once the key is read. Raises EclCertificateError
-    // when there is no usable key, and when the database's password was not given.
+    // password and OpenSSL decrypts it. A locked database with a password of its own is asked
+    // for it (see DatabaseLogin.h) and locked again once the key is read; one that its owner
+    // unlocked beforehand (UnlockDatabase) gives the key without a question. Raises
+    // EclCertificateError when there is no usable key, and when the database's password was not
+    // given.
     net::EvpPkeyPtr ExportPrivateKey() const;
+    // Unlocks the database that holds the certificate for as long as the login returned lives,
+    // asking for its password: nothing (and no question) when the database has no password or
+    // is unlocked already. Raises as the login does (cancel, wrong passwords).
+    std::unique_ptr<net::DatabaseLogin> UnlockDatabase() const;
 
 private:
     net::NssCertPtr m_certificate;

@@ -1,6 +1,6 @@
-#include "TclCertificateList.h"
+#include "net/TclCertificateList.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 TclCertificate* TclCertificateList::Items(int index) const
 {
@@ -15,7 +15,10 @@ void TclCertificateList::Add(std::unique_ptr<TclCertificate> certificate)
     m_owned.push_back(std::move(certificate));
 }
 
-void TclCertificateList::Add(TclCertificate* certificate) { m_items.push_back(certificate); }
+void TclCertificateList::Add(TclCertificate* certificate)
+{
+    m_items.push_back(certificate);
+}
 
 void TclCertificateList::Clear()
 {

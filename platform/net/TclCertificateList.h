@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "TclCertificate.h"
+#include "net/TclCertificate.h"
 
 // A list of certificates. The store's list owns its certificates; a list handed to an event
 // (the extra certificates of a handshake) only refers to certificates owned elsewhere.

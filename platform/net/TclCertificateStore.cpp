@@ -1,4 +1,4 @@
-#include "TclCertificateStore.h"
+#include "net/TclCertificateStore.h"
 
 #include <algorithm>
 #include <vector>
@@ -56,7 +56,10 @@ std::vector<QByteArray> databaseOrder(PK11SlotInfo* slot)
 
 } // namespace
 
-TclCertificateStore::~TclCertificateStore() { Close(); }
+TclCertificateStore::~TclCertificateStore()
+{
+    Close();
+}
 
 QString TclCertificateStore::PersonalDatabasePath()
 {
@@ -118,8 +121,8 @@ void TclCertificateStore::Load(const QString& databasePath)
     const std::vector<QByteArray> order = databaseOrder(m_slot.get());
     const auto position = [&order](const net::NssCertPtr& certificate) {
         const SECItem& der = certificate->derCert;
-        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(der.data),
-                                                         static_cast<qsizetype>(der.len));
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(der.data), static_cast<qsizetype>(der.len));
         return std::find(order.begin(), order.end(), bytes) - order.begin();
     };
     std::stable_sort(certificates.begin(), certificates.end(),

@@ -2,14 +2,15 @@
 
 #include <QString>
 
-#include "NetHandles.h"
-#include "TclCertificateList.h"
+#include "net/NetHandles.h"
+#include "net/TclCertificateList.h"
 
 // The current user's certificate store. "MY", the personal store, is the user's NSS database
 // sql:$HOME/.pki/nssdb, the one Chromium, pk12util and certutil manage: a clinic imports its
 // certificate there once and picks it here by name. The database is opened read-only, and only
 // when Open is called. A database with a password is listed without it: the password is asked
-// for when a certificate's key is handed over (TclCertificate::ExportPrivateKey).
+// for when a certificate's database is unlocked for a request (TclCertificate::UnlockDatabase) or,
+// failing that, when its key is handed over (TclCertificate::ExportPrivateKey).
 class TclCertificateStore
 {
 public:

@@ -1,9 +1,9 @@
-#include "TclHttp.h"
+#include "net/TclHttp.h"
 
 #include <QFile>
 
-#include "HttpTransfer.h"
-#include "NetExceptions.h"
+#include "net/HttpTransfer.h"
+#include "net/NetExceptions.h"
 
 TclHttp::TclHttp() = default;
 
@@ -13,7 +13,10 @@ TclHttp::~TclHttp()
     m_transfer.reset();
 }
 
-QString TclHttp::StatusText() const { return QString::fromUtf8(m_reply.reasonPhrase); }
+QString TclHttp::StatusText() const
+{
+    return QString::fromUtf8(m_reply.reasonPhrase);
+}
 
 void TclHttp::Close()
 {

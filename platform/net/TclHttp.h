@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "HttpReply.h"
-#include "NetHandles.h"
-#include "TclCertificateList.h"
+#include "net/HttpReply.h"
+#include "net/NetHandles.h"
+#include "net/TclCertificateList.h"
 
 namespace net {
 class HttpTransfer;

@@ -2,8 +2,7 @@
 
 BrazilianDates::BrazilianDates(TDateTime now)
     : m_now(now)
-{
-}
+{}
 
 void BrazilianDates::SetUp()
 {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "DateTime.h"
-#include "FormatSettings.h"
+#include "core/Clock.h"
+#include "core/DateTime.h"
+#include "core/FormatSettings.h"
 
 // The Brazilian date and time settings the library runs with, and "now" fixed at a chosen moment;
 // both are put back when the test ends.

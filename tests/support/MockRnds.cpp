@@ -68,8 +68,8 @@ MockRnds& MockRnds::Instance()
 }
 
 MockRnds::MockRnds()
-    : m_auth(std::make_unique<MockTlsServer>(serverOptions(true))),
-      m_services(std::make_unique<MockTlsServer>(serverOptions(false)))
+    : m_auth(std::make_unique<MockTlsServer>(serverOptions(true)))
+    , m_services(std::make_unique<MockTlsServer>(serverOptions(false)))
 {
     TestCertificates::Instance().UseTestHome();
     Reset();
@@ -77,9 +77,15 @@ MockRnds::MockRnds()
 
 MockRnds::~MockRnds() = default;
 
-QString MockRnds::CaFile() const { return TestCertificates::Instance().RootCaFile(); }
+QString MockRnds::CaFile() const
+{
+    return TestCertificates::Instance().RootCaFile();
+}
 
-MockTlsServer::Reply MockRnds::TokenReply(const QByteArray& json) { return JsonReply(200, "OK", json); }
+MockTlsServer::Reply MockRnds::TokenReply(const QByteArray& json)
+{
+    return JsonReply(200, "OK", json);
+}
 
 MockTlsServer::Reply MockRnds::JsonReply(int status, const QByteArray& reason, const QByteArray& json)
 {

@@ -141,7 +141,8 @@ QByteArray GzipCompress(const QByteArray& data)
     return out;
 }
 
-MockTlsServer::MockTlsServer(Options options) : m_options(std::move(options))
+MockTlsServer::MockTlsServer(Options options)
+    : m_options(std::move(options))
 {
     // A client that hangs up while we write must not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -185,7 +186,10 @@ MockTlsServer::~MockTlsServer()
     close(m_wakeup[1]);
 }
 
-QString MockTlsServer::BaseUrl() const { return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_port); }
+QString MockTlsServer::BaseUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_port);
+}
 
 void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, Reply reply)
 {
@@ -193,7 +197,16 @@ void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, R
     m_replies[method + ' ' + path] = std::move(reply);
 }
 
-void MockTlsServer::PresentUntrustedCertificate(bool untrusted) { m_untrusted = untrusted; }
+void MockTlsServer::PresentUntrustedCertificate(bool untrusted)
+{
+    m_untrusted = untrusted;
+}
+
+int MockTlsServer::Connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_connections.size());
+}
 
 std::vector<MockTlsServer::Request> MockTlsServer::Requests() const
 {
@@ -218,7 +231,16 @@ int MockTlsServer::SucceededHandshakes() const
 
 void MockTlsServer::Reset()
 {
+    // A connection of the last test that is still closing would otherwise record its handshake
+    // or request after the records are cleared, as if the next test had made it.
     DropConnections();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(m_mutex);
+        connections.swap(m_connections);
+    }
+    for (std::thread& t : connections)
+        t.join();
     std::lock_guard lock(m_mutex);
     m_requests.clear();
     m_handshakes.clear();
@@ -229,6 +251,7 @@ void MockTlsServer::Reset()
 
 void MockTlsServer::DropConnections()
 {
+    ++m_drops;
     std::lock_guard lock(m_mutex);
     for (int fd : m_openSockets)
         shutdown(fd, SHUT_RDWR);
@@ -259,6 +282,7 @@ void MockTlsServer::acceptLoop()
 
 void MockTlsServer::serve(int fd, int connection)
 {
+    const int drops = m_drops;
     SSL_CTX* context = (m_untrusted && m_untrustedContext) ? m_untrustedContext.get() : m_context.get();
     std::unique_ptr<SSL, net::CDeleter<SSL_free>> ssl(SSL_new(context));
     SSL_set_fd(ssl.get(), fd);
@@ -314,7 +338,7 @@ void MockTlsServer::serve(int fd, int connection)
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
         }
-        if (!answer(ssl.get(), request))
+        if (!answer(ssl.get(), request, drops))
             break;
     }
     if (handshake.succeeded)
@@ -325,7 +349,7 @@ void MockTlsServer::serve(int fd, int connection)
     close(fd);
 }
 
-bool MockTlsServer::answer(SSL* ssl, const Request& request)
+bool MockTlsServer::answer(SSL* ssl, const Request& request, int drops)
 {
     Reply reply;
     {
@@ -343,9 +367,11 @@ bool MockTlsServer::answer(SSL* ssl, const Request& request)
         }
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMs);
-    while (!m_stopping && std::chrono::steady_clock::now() < until)
+    // A dropped connection stops waiting: its socket is shut already.
+    const auto dropped = [&] { return m_stopping || m_drops != drops; };
+    while (!dropped() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (reply.hangUp || m_stopping)
+    if (reply.hangUp || dropped())
         return false;
 
     const QByteArray body = reply.gzip ? GzipCompress(reply.body) : reply.body;

@@ -11,7 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "NetHandles.h"
+#include "net/NetHandles.h"
 
 // An HTTPS server on 127.0.0.1 (an ephemeral port) for the network tests: OpenSSL in threads of
 // its own, one per connection, keep-alive as HTTP/1.1 has it. It answers each route with a reply
@@ -102,6 +102,8 @@ public:
     // Applies to new connections until Reset.
     void SetHandshakeFault(HandshakeFault fault) { m_fault = fault; }
 
+    // The connections accepted since the last Reset, whatever became of them.
+    int Connections() const;
     std::vector<Request> Requests() const;
     std::vector<Handshake> Handshakes() const;
     int SucceededHandshakes() const;
@@ -113,7 +115,8 @@ public:
 private:
     void acceptLoop();
     void serve(int fd, int connection);
-    bool answer(SSL* ssl, const Request& request);
+    // drops: the count of DropConnections when the connection began.
+    bool answer(SSL* ssl, const Request& request, int drops);
 
     Options m_options;
     std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>> m_context;
@@ -123,6 +126,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_untrusted{false};
+    std::atomic<int> m_drops{0};
     std::atomic<HandshakeFault> m_fault{HandshakeFault::None};
     std::thread m_acceptThread;
 

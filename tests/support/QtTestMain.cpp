@@ -56,6 +56,9 @@ bool Install()
     return installed;
 }
 
-void AtExit(std::function<void()> fn) { exitFunctions().push_back(std::move(fn)); }
+void AtExit(std::function<void()> fn)
+{
+    exitFunctions().push_back(std::move(fn));
+}
 
 } // namespace QtTestApplication

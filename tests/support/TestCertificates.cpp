@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 extern char** environ;
@@ -31,7 +32,8 @@ struct Issuer
     EVP_PKEY* key = nullptr;
 };
 
-struct Spec
+// What a certificate is made of; the key and the issuer come beside it.
+struct CertificateRecipe
 {
     std::vector<std::pair<const char*, QString>> subject;
     bool authority = false;
@@ -41,7 +43,10 @@ struct Spec
     long validToSeconds = 365L * 24 * 3600;
 };
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error("test certificates: " + what); }
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error("test certificates: " + what);
+}
 
 EvpPkeyPtr newRsaKey()
 {
@@ -68,19 +73,19 @@ void addExtension(X509* cert, X509V3_CTX* context, int nid, const char* value)
     X509_EXTENSION_free(extension);
 }
 
-X509Ptr makeCertificate(const Spec& spec, EVP_PKEY* key, Issuer issuer)
+X509Ptr makeCertificate(const CertificateRecipe& recipe, EVP_PKEY* key, Issuer issuer)
 {
     X509Ptr cert(X509_new());
     X509_set_version(cert.get(), 2);
     std::uint64_t serial = 0;
     RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial);
     ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), serial >> 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), spec.validFromSeconds);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), spec.validToSeconds);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), recipe.validFromSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), recipe.validToSeconds);
     X509_set_pubkey(cert.get(), key);
 
     X509_NAME* name = X509_get_subject_name(cert.get());
-    for (const auto& [field, value] : spec.subject) {
+    for (const auto& [field, value] : recipe.subject) {
         const QByteArray utf8 = value.toUtf8();
         X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(utf8.constData()),
                                    -1, -1, 0);
@@ -91,16 +96,16 @@ X509Ptr makeCertificate(const Spec& spec, EVP_PKEY* key, Issuer issuer)
     X509V3_CTX context;
     X509V3_set_ctx(&context, selfSigned ? cert.get() : issuer.cert, cert.get(), nullptr, nullptr, 0);
     addExtension(cert.get(), &context, NID_basic_constraints,
-                 spec.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+                 recipe.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
     addExtension(cert.get(), &context, NID_key_usage,
-                 spec.authority ? "critical,keyCertSign,cRLSign,digitalSignature"
-                                : "critical,digitalSignature,keyEncipherment");
+                 recipe.authority ? "critical,keyCertSign,cRLSign,digitalSignature"
+                                  : "critical,digitalSignature,keyEncipherment");
     addExtension(cert.get(), &context, NID_subject_key_identifier, "hash");
     addExtension(cert.get(), &context, NID_authority_key_identifier, "keyid:always");
-    if (spec.extendedUsage)
-        addExtension(cert.get(), &context, NID_ext_key_usage, spec.extendedUsage);
-    if (spec.altNames)
-        addExtension(cert.get(), &context, NID_subject_alt_name, spec.altNames);
+    if (recipe.extendedUsage)
+        addExtension(cert.get(), &context, NID_ext_key_usage, recipe.extendedUsage);
+    if (recipe.altNames)
+        addExtension(cert.get(), &context, NID_subject_alt_name, recipe.altNames);
 
     if (X509_sign(cert.get(), selfSigned ? key : issuer.key, EVP_sha256()) <= 0)
         fail("signature");
@@ -202,19 +207,70 @@ QString TestCertificates::NameOf(const QByteArray& der) const
     return QStringLiteral("unknown");
 }
 
-void TestCertificates::UseTestHome() const { setenv("HOME", QFile::encodeName(m_home).constData(), 1); }
+void TestCertificates::UseTestHome() const
+{
+    setenv("HOME", QFile::encodeName(m_home).constData(), 1);
+}
 
 TestCertificates::TestCertificates()
 {
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/calmora-pki-XXXXXX"));
-    if (!folder.isValid())
+    static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/calmora-pki-XXXXXX"));
+    if (!own.isValid())
         fail("no temporary folder");
-    m_folder = folder.path();
-    m_home = m_folder + QStringLiteral("/home");
-    const QString db = DatabasePath();
-    QDir().mkpath(db);
+
+    QString made = qEnvironmentVariable(FolderVariable());
+    if (made.isEmpty()) {
+        made = own.path() + QStringLiteral("/made");
+        MakeInto(made);
+    } else if (!QFile::exists(made + QStringLiteral("/complete"))) {
+        fail("no complete set of certificates in " + made.toStdString() + " (" + FolderVariable() + ")");
+    }
+    m_folder = made;
+
+    const auto load = [&made](Identity& identity, const char* name) {
+        identity.name = QString::fromLatin1(name);
+        identity.certFile = made + u'/' + identity.name + QStringLiteral(".pem");
+        identity.keyFile = made + u'/' + identity.name + QStringLiteral(".key");
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+            BIO_new_file(QFile::encodeName(identity.certFile).constData(), "r"), &BIO_free);
+        X509Ptr cert(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+        if (!cert)
+            fail("cannot read " + identity.certFile.toStdString());
+        identity.der = derOf(cert.get());
+        identity.commonName = CommonNameOf(identity.der);
+    };
+    load(m_server, "server");
+    load(m_untrustedServer, "untrusted-server");
+    load(m_clinic, "clinic");
+    load(m_unlabelled, "unlabelled");
+    load(m_twin, "twin");
+    load(m_expired, "expired");
+    load(m_selfSigned, "self-signed");
+    m_rootCaFile = made + QStringLiteral("/root-ca.pem");
+
+    // The database is this process's own copy: tests may change it.
+    m_home = own.path() + QStringLiteral("/home");
+    const QString source = made + QStringLiteral("/home/.pki/nssdb");
+    const QString target = DatabasePath();
+    QDir().mkpath(target);
+    const QStringList files = QDir(source).entryList(QDir::Files);
+    if (files.isEmpty())
+        fail("no database in " + source.toStdString());
+    for (const QString& name : files) {
+        if (!QFile::copy(source + u'/' + name, target + u'/' + name))
+            fail("cannot copy " + name.toStdString() + " of the database");
+    }
+    UseTestHome();
+}
+
+void TestCertificates::MakeInto(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    const QString db = folder + QStringLiteral("/home/.pki/nssdb");
+    if (!QDir().mkpath(db))
+        fail("cannot make " + db.toStdString());
     const QString sqlDb = QStringLiteral("sql:") + db;
-    const auto file = [this](const char* name) { return m_folder + u'/' + QString::fromLatin1(name); };
+    const auto file = [&folder](const char* name) { return folder + u'/' + QString::fromLatin1(name); };
 
     const auto rootKey = newEcKey();
     const auto root = makeCertificate(
@@ -224,99 +280,97 @@ TestCertificates::TestCertificates()
     const auto intermediate = makeCertificate(
         {{{"O", QStringLiteral("Calmora Testes")}, {"CN", QStringLiteral("Calmora Test Intermediate CA")}}, true},
         intermediateKey.get(), {root.get(), rootKey.get()});
-    m_rootCaFile = file("root-ca.pem");
-    writePem(m_rootCaFile, {root.get()});
+    const QString rootCaFile = file("root-ca.pem");
+    writePem(rootCaFile, {root.get()});
 
     const auto otherRootKey = newEcKey();
     const auto otherRoot =
         makeCertificate({{{"CN", QStringLiteral("Untrusted Test Root")}}, true}, otherRootKey.get(), {});
 
-    const auto makeIdentity = [&](Identity& identity, const char* name, const Spec& spec, EVP_PKEY* key, Issuer issuer,
+    // Writes the certificate (with the issuers below the root after it) and its key; returns the
+    // certificate's DER.
+    const auto makeIdentity = [&](const char* name, const CertificateRecipe& recipe, EVP_PKEY* key, Issuer issuer,
                                   const std::vector<X509*>& chain) {
-        const auto cert = makeCertificate(spec, key, issuer);
-        identity.name = QString::fromLatin1(name);
-        identity.commonName = spec.subject.back().second;
-        identity.certFile = file((std::string(name) + ".pem").c_str());
-        identity.keyFile = file((std::string(name) + ".key").c_str());
-        identity.der = derOf(cert.get());
+        const auto cert = makeCertificate(recipe, key, issuer);
         std::vector<X509*> pem{cert.get()};
         pem.insert(pem.end(), chain.begin(), chain.end());
-        writePem(identity.certFile, pem);
-        writeKey(identity.keyFile, key);
+        writePem(file((std::string(name) + ".pem").c_str()), pem);
+        writeKey(file((std::string(name) + ".key").c_str()), key);
+        return derOf(cert.get());
     };
 
-    const auto serverKey = newRsaKey();
-    makeIdentity(m_server, "server",
-                 {{{"CN", QStringLiteral("localhost")}}, false, "serverAuth", "IP:127.0.0.1,DNS:localhost"},
-                 serverKey.get(), {root.get(), rootKey.get()}, {});
+    const CertificateRecipe localServer{
+        {{"CN", QStringLiteral("localhost")}}, false, "serverAuth", "IP:127.0.0.1,DNS:localhost"};
+    const auto serverKey = newEcKey();
+    makeIdentity("server", localServer, serverKey.get(), {root.get(), rootKey.get()}, {});
     const auto untrustedKey = newEcKey();
-    makeIdentity(m_untrustedServer, "untrusted-server",
-                 {{{"CN", QStringLiteral("localhost")}}, false, "serverAuth", "IP:127.0.0.1,DNS:localhost"},
-                 untrustedKey.get(), {otherRoot.get(), otherRootKey.get()}, {});
+    makeIdentity("untrusted-server", localServer, untrustedKey.get(), {otherRoot.get(), otherRootKey.get()}, {});
 
     // The database, as a clinic's machine would have it.
-    runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-N"), QStringLiteral("-d"), sqlDb,
-                       QStringLiteral("--empty-password")});
-    runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
-                       QStringLiteral("Calmora Test Root CA"), QStringLiteral("-t"), QStringLiteral("C,C,C"),
-                       QStringLiteral("-i"), m_rootCaFile, QStringLiteral("-d"), sqlDb});
+    runTool(folder, {QStringLiteral("certutil"), QStringLiteral("-N"), QStringLiteral("-d"), sqlDb,
+                     QStringLiteral("--empty-password")});
+    runTool(folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
+                     QStringLiteral("Calmora Test Root CA"), QStringLiteral("-t"), QStringLiteral("C,C,C"),
+                     QStringLiteral("-i"), rootCaFile, QStringLiteral("-d"), sqlDb});
     const auto importPkcs12 = [&](const char* name, const QString& label, EVP_PKEY* key, const QByteArray& der,
                                   const std::vector<X509*>& chain) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
         X509Ptr cert(d2i_X509(nullptr, &p, der.size()));
         const QString path = file((std::string(name) + ".p12").c_str());
         writePkcs12(path, label, key, cert.get(), chain);
-        runTool(m_folder, {QStringLiteral("pk12util"), QStringLiteral("-i"), path, QStringLiteral("-d"), sqlDb,
-                           QStringLiteral("-W"), QStringLiteral("test"), QStringLiteral("-K"), QString()});
+        runTool(folder, {QStringLiteral("pk12util"), QStringLiteral("-i"), path, QStringLiteral("-d"), sqlDb,
+                         QStringLiteral("-W"), QStringLiteral("test"), QStringLiteral("-K"), QString()});
     };
     // pk12util names every certificate it imports; dropping the label takes a delete and a
     // re-add of the certificate alone, which finds its key again by the public key.
-    const auto dropLabel = [&](const Identity& identity) {
+    const auto dropLabel = [&](const QString& commonName, const QByteArray& der) {
         const QString output =
-            runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-L"), QStringLiteral("-d"), sqlDb});
+            runTool(folder, {QStringLiteral("certutil"), QStringLiteral("-L"), QStringLiteral("-d"), sqlDb});
         QString nickname;
         for (const QString& line : output.split(u'\n')) {
-            if (line.startsWith(identity.commonName))
+            if (line.startsWith(commonName))
                 nickname = line.left(line.lastIndexOf(QStringLiteral("  "))).trimmed();
         }
         if (nickname.isEmpty())
-            fail("no nickname for " + identity.commonName.toStdString());
+            fail("no nickname for " + commonName.toStdString());
         const QString single = file("single.pem");
         QFile out(single);
-        out.open(QIODevice::WriteOnly);
-        out.write(identity.der);
+        if (!out.open(QIODevice::WriteOnly) || out.write(der) != der.size())
+            fail("cannot write " + single.toStdString());
         out.close();
-        runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-D"), QStringLiteral("-n"), nickname,
-                           QStringLiteral("-d"), sqlDb});
-        runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"), QString(),
-                           QStringLiteral("-t"), QStringLiteral(",,"), QStringLiteral("-i"), single,
-                           QStringLiteral("-d"), sqlDb});
+        runTool(folder, {QStringLiteral("certutil"), QStringLiteral("-D"), QStringLiteral("-n"), nickname,
+                         QStringLiteral("-d"), sqlDb});
+        runTool(folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"), QString(),
+                         QStringLiteral("-t"), QStringLiteral(",,"), QStringLiteral("-i"), single, QStringLiteral("-d"),
+                         sqlDb});
     };
 
+    // RSA, as the clinics' certificates are: the hand-over of an RSA key stays covered.
     const auto clinicKey = newRsaKey();
-    makeIdentity(m_clinic, "clinic",
-                 {{{"O", QStringLiteral("ICP-Brasil")}, {"CN", QStringLiteral("CLINICA EXEMPLO LTDA:12345678000199")}},
-                  false,
-                  "clientAuth"},
-                 clinicKey.get(), {intermediate.get(), intermediateKey.get()}, {intermediate.get()});
-    importPkcs12("clinic", ClinicLabel(), clinicKey.get(), m_clinic.der, {intermediate.get(), root.get()});
+    const QByteArray clinic = makeIdentity(
+        "clinic",
+        {{{"O", QStringLiteral("ICP-Brasil")}, {"CN", QStringLiteral("CLINICA EXEMPLO LTDA:12345678000199")}},
+         false,
+         "clientAuth"},
+        clinicKey.get(), {intermediate.get(), intermediateKey.get()}, {intermediate.get()});
+    importPkcs12("clinic", ClinicLabel(), clinicKey.get(), clinic, {intermediate.get(), root.get()});
 
     const auto unlabelledKey = newEcKey();
-    makeIdentity(m_unlabelled, "unlabelled",
-                 {{{"O", QStringLiteral("Consultorio A")}, {"CN", SharedCommonName()}}, false, "clientAuth"},
-                 unlabelledKey.get(), {root.get(), rootKey.get()}, {});
-    importPkcs12("unlabelled", QString(), unlabelledKey.get(), m_unlabelled.der, {});
-    dropLabel(m_unlabelled);
+    const QByteArray unlabelled = makeIdentity(
+        "unlabelled", {{{"O", QStringLiteral("Consultorio A")}, {"CN", SharedCommonName()}}, false, "clientAuth"},
+        unlabelledKey.get(), {root.get(), rootKey.get()}, {});
+    importPkcs12("unlabelled", QString(), unlabelledKey.get(), unlabelled, {});
+    dropLabel(SharedCommonName(), unlabelled);
 
     const auto twinKey = newEcKey();
-    makeIdentity(m_twin, "twin",
-                 {{{"O", QStringLiteral("Consultorio B")}, {"CN", SharedCommonName()}}, false, "clientAuth"},
-                 twinKey.get(), {root.get(), rootKey.get()}, {});
-    importPkcs12("twin", QString(), twinKey.get(), m_twin.der, {});
-    dropLabel(m_twin);
+    const QByteArray twin = makeIdentity(
+        "twin", {{{"O", QStringLiteral("Consultorio B")}, {"CN", SharedCommonName()}}, false, "clientAuth"},
+        twinKey.get(), {root.get(), rootKey.get()}, {});
+    importPkcs12("twin", QString(), twinKey.get(), twin, {});
+    dropLabel(SharedCommonName(), twin);
 
     const auto expiredKey = newEcKey();
-    makeIdentity(m_expired, "expired",
+    makeIdentity("expired",
                  {{{"CN", QStringLiteral("Certificado Vencido")}},
                   false,
                   "clientAuth",
@@ -324,16 +378,19 @@ TestCertificates::TestCertificates()
                   -400L * 24 * 3600,
                   -35L * 24 * 3600},
                  expiredKey.get(), {root.get(), rootKey.get()}, {});
-    runTool(m_folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
-                       QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"),
-                       QStringLiteral("-i"), m_expired.certFile, QStringLiteral("-d"), sqlDb});
+    runTool(folder, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
+                     QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"),
+                     QStringLiteral("-i"), file("expired.pem"), QStringLiteral("-d"), sqlDb});
 
     const auto selfKey = newEcKey();
-    makeIdentity(m_selfSigned, "self-signed", {{{"CN", QStringLiteral("Autoassinado")}}, true, "clientAuth"},
-                 selfKey.get(), {}, {});
-    importPkcs12("self-signed", QStringLiteral("Autoassinado"), selfKey.get(), m_selfSigned.der, {});
+    const QByteArray selfSigned = makeIdentity(
+        "self-signed", {{{"CN", QStringLiteral("Autoassinado")}}, true, "clientAuth"}, selfKey.get(), {}, {});
+    importPkcs12("self-signed", QStringLiteral("Autoassinado"), selfKey.get(), selfSigned, {});
 
-    UseTestHome();
+    // Written last: a folder without it was left half made.
+    QFile complete(file("complete"));
+    if (!complete.open(QIODevice::WriteOnly))
+        fail("cannot write " + complete.fileName().toStdString());
 }
 
 void MakePasswordProtectedDatabase(const QString& home, const QByteArray& password)
@@ -357,10 +414,10 @@ void MakePasswordProtectedDatabase(const QString& home, const QByteArray& passwo
         runTool(home, {QStringLiteral("pk12util"), QStringLiteral("-i"), pki.Folder() + u'/' + QLatin1StringView(name),
                        QStringLiteral("-d"), sqlDb, QStringLiteral("-k"), passwordFile, QStringLiteral("-W"),
                        QStringLiteral("test")});
-    runTool(home, {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
-                   QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"),
-                   QStringLiteral("-i"), pki.Expired().certFile, QStringLiteral("-d"), sqlDb, QStringLiteral("-f"),
-                   passwordFile});
+    runTool(home,
+            {QStringLiteral("certutil"), QStringLiteral("-A"), QStringLiteral("-n"),
+             QStringLiteral("Certificado Vencido"), QStringLiteral("-t"), QStringLiteral(",,"), QStringLiteral("-i"),
+             pki.Expired().certFile, QStringLiteral("-d"), sqlDb, QStringLiteral("-f"), passwordFile});
     QFile::remove(passwordFile);
 }
 

@@ -3,21 +3,27 @@
 #include <QByteArray>
 #include <QString>
 
-#include "NetHandles.h"
+#include "net/NetHandles.h"
 
-// Certificates made for the tests at run time, and a throwaway NSS database under a temporary
-// HOME that holds the clients' certificates as a clinic would have imported them (pk12util,
-// certutil). Made once per test executable, on first use; the folder goes when the process ends.
+// Certificates for the tests, and a throwaway NSS database under a temporary HOME that holds the
+// clients' certificates as a clinic would have imported them (pk12util, certutil).
+//
+// Making them takes keys and several runs of the NSS tools, so a test run makes them once: CTest's
+// set-up step (tests/tools/make_test_certificates) writes them into a folder of the build that
+// FolderVariable() names to every test. A process then reads the certificates from there and takes
+// a copy of the database of its own, under a HOME of its own (tests may change the database).
+// Without that variable, as when a test executable is started by hand, the process makes its own.
+// Either happens once per process, on first use; the process's folder goes when it ends.
 //
 // The database holds, in the roles the store must tell apart:
 //   - the test root CA, as a trust anchor without a key (never listed);
 //   - an intermediate CA, imported with the clinic's chain, without a key (never listed);
-//   - Clinic: RSA, issued by the intermediate, friendly name ClinicLabel;
+//   - Clinic: RSA, as clinics' certificates are, issued by the intermediate, friendly name ClinicLabel;
 //   - Unlabelled: EC, issued by the root, no label in the database;
 //   - Twin: EC, issued by the root, no label, same common name as Unlabelled;
 //   - Expired: issued by the root, expired, imported without its key;
 //   - SelfSigned: a self-signed CA certificate with the user's key (listed: the user holds the key).
-// The mock servers trust only the root, so a client must send the intermediate along.
+// The mock servers (EC keys) trust only the root, so a client must send the intermediate along.
 class TestCertificates
 {
 public:
@@ -32,7 +38,16 @@ public:
 
     static const TestCertificates& Instance();
 
+    // Makes every certificate, key and the database into folder (emptied first); a file named
+    // "complete" is written last.
+    static void MakeInto(const QString& folder);
+    // The environment variable that names a folder made by MakeInto.
+    static const char* FolderVariable() { return "CALMORA_TEST_CERTIFICATES"; }
+
+    // Where the certificates, their keys and the PKCS#12 files they were imported from (password
+    // "test") lie. Shared by every process of a test run: read only.
     QString Folder() const { return m_folder; }
+    // This process's own HOME, with its own copy of the database.
     QString Home() const { return m_home; }
     QString DatabasePath() const { return m_home + QStringLiteral("/.pki/nssdb"); }
     QString RootCaFile() const { return m_rootCaFile; }

@@ -46,5 +46,4 @@ WindowControls::WindowControls(const TwMain& window)
     , BitBtn1(find<TBitBtn>(window, "BitBtn1"))
     , memoBody(find<TMemo>(window, "memoBody"))
     , memoResp(find<TMemo>(window, "memoResp"))
-{
-}
+{}

@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "Application.h"
+#include "gui/Application.h"
 #include "ImmunizationDocument.h"
 #include "MockTlsServer.h"
 #include "OV.Procs.VCL.h"
@@ -91,7 +91,7 @@ int serve()
     fields.Dose = QStringLiteral("1");
     fields.ApplicationDate = 44778;
     fields.ValidityDate = 45291;
-    const QString bodyFile = pki.Folder() + QStringLiteral("/body.json");
+    const QString bodyFile = pki.Home() + QStringLiteral("/body.json");
     QFile body(bodyFile);
     body.open(QIODevice::WriteOnly);
     body.write(BuildImmunizationBody(fields).toUtf8());
@@ -120,8 +120,8 @@ int actions(int argc, char** argv, int count)
     std::vector<double> times;
     {
         TwMain window(nullptr, folder.filePath(QStringLiteral("CalmoraRNDS.ini")));
-        window.SetServers({qEnvironmentVariable("AUTH_URL"), qEnvironmentVariable("SERVICES_URL"),
-                           qEnvironmentVariable("CA_FILE")});
+        window.SetServers(
+            {qEnvironmentVariable("AUTH_URL"), qEnvironmentVariable("SERVICES_URL"), qEnvironmentVariable("CA_FILE")});
         window.show();
         fill(window);
         for (int i = 0; i < count; ++i) {
