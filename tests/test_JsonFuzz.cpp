@@ -2,13 +2,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include <QHash>
 #include <QJsonArray>
@@ -18,7 +17,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
-#include "Json.h"
+#include "core/Json.h"
 #include "QtPrinters.h"
 
 // Random JSON texts, valid ones and broken ones, read by our reader and by Qt's as the second opinion.
@@ -32,7 +31,9 @@ const QByteArray kBom("\xEF\xBB\xBF");
 class JsonSource
 {
 public:
-    explicit JsonSource(std::uint32_t seed) : m_random(seed) {}
+    explicit JsonSource(std::uint32_t seed)
+        : m_random(seed)
+    {}
 
     QByteArray document()
     {
@@ -70,17 +71,17 @@ public:
             case 3:
             case 4: {
                 static const char* const pieces[] = {
-                    "\"", "[", "]", "{", "}", "\\", ",", ":", "e", "-", ".", "0", " ", "true", "null",
-                    "\x01", "\x1F", "\x7F", "\x0B", "\x0C",
+                    "\"", "[", "]", "{", "}", "\\", ",", ":", "e", "-", ".", "0", " ", "true", "null", "\x01", "\x1F",
+                    "\x7F", "\x0B", "\x0C",
                     // Escapes whole, cut short and with a digit that is none.
                     "\\u", "\\uD83D", "\\uDC89", "\\u00G1", "\\uD83g", "\\u:",
                     // UTF-8 gone wrong: stray, cut short, overlong, a surrogate, beyond U+10FFFF; and
                     // its edges that are right.
-                    "\x80", "\xBF", "\xFF", "\xC3", "\xE2\x82", "\xF0\x9F\x92", "\xC0\xAF", "\xC1\xBF",
-                    "\xE0\x80\xAF", "\xE0\x9F\xBF", "\xF0\x80\x80\xAF", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80",
-                    "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xC2\x80", "\xE0\xA0\x80",
-                    "\xED\x9F\xBF", "\xEE\x80\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF",
-                };
+                    "\x80", "\xBF", "\xFF", "\xC3", "\xE2\x82", "\xF0\x9F\x92", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF",
+                    "\xE0\x9F\xBF", "\xF0\x80\x80\xAF", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80", "\xED\xBF\xBF",
+                    "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xC2\x80", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
+                    "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF"};
+                // One past the pieces: a NUL byte, which no piece can hold.
                 const int which = pick(0, static_cast<int>(std::size(pieces)));
                 if (which == static_cast<int>(std::size(pieces)))
                     text.insert(at, '\0');
@@ -319,7 +320,10 @@ std::string shown(const QByteArray& bytes)
     return out;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Qt's reading of a text, told in the terms of ours.
 struct QtReading
@@ -365,7 +369,10 @@ QString halvesReplaced(QString text)
 }
 
 // Qt drops a U+FEFF written as it is at the start of a text or a name; ours keeps every character.
-QString theirText(const QString& ours) { return ours.startsWith(QChar(0xFEFF)) ? ours.mid(1) : ours; }
+QString theirText(const QString& ours)
+{
+    return ours.startsWith(QChar(0xFEFF)) ? ours.mid(1) : ours;
+}
 
 // A number no double holds: beyond its largest, or so small that it would read as zero.
 bool outsideDoubleRange(const QString& number)
@@ -589,7 +596,8 @@ TEST(JsonFuzz, ReadersAgreeOnRandomTexts)
     for (int round = 0; round < 2000; ++round) {
         const QByteArray valid = source.document();
         if (!ParseJSONValue(valid) != (source.chainLevels() > 512)) {
-            ADD_FAILURE() << "a document of " << source.chainLevels() << " levels read otherwise\n  in " << shown(valid);
+            ADD_FAILURE() << "a document of " << source.chainLevels() << " levels read otherwise\n  in "
+                          << shown(valid);
             return;
         }
         std::vector<QByteArray> texts = {valid};
