@@ -34,6 +34,13 @@ inline void FreeEncryptedKeyInfo(SECKEYEncryptedPrivateKeyInfo* info)
     SECKEY_DestroyEncryptedPrivateKeyInfo(info, PR_TRUE);
 }
 
+// A database opened with SECMOD_OpenUserDB is closed before the slot reference goes.
+inline void CloseUserDatabase(PK11SlotInfo* slot)
+{
+    SECMOD_CloseUserDB(slot);
+    PK11_FreeSlot(slot);
+}
+
 inline void FreeX509Stack(STACK_OF(X509) * stack)
 {
     sk_X509_pop_free(stack, X509_free);
@@ -48,6 +55,7 @@ using NssCertListPtr = std::unique_ptr<CERTCertList, CDeleter<CERT_DestroyCertLi
 using NssCertChainPtr = std::unique_ptr<CERTCertificateList, CDeleter<CERT_DestroyCertificateList>>;
 using NssPrivateKeyPtr = std::unique_ptr<SECKEYPrivateKey, CDeleter<SECKEY_DestroyPrivateKey>>;
 using NssSlotPtr = std::unique_ptr<PK11SlotInfo, CDeleter<PK11_FreeSlot>>;
+using NssUserDatabasePtr = std::unique_ptr<PK11SlotInfo, CDeleter<CloseUserDatabase>>;
 using NssItemPtr = std::unique_ptr<SECItem, CDeleter<FreeSecItem>>;
 using NssEncryptedKeyPtr = std::unique_ptr<SECKEYEncryptedPrivateKeyInfo, CDeleter<FreeEncryptedKeyInfo>>;
 using NssTextPtr = std::unique_ptr<char, CDeleter<PORT_Free>>;

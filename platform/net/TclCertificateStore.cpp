@@ -82,10 +82,7 @@ void TclCertificateStore::Close()
 {
     // The certificates go first: they hold references into the slot's database.
     m_items.Clear();
-    if (m_slot) {
-        SECMOD_CloseUserDB(m_slot.get());
-        m_slot.reset();
-    }
+    m_slot.reset();
 }
 
 void TclCertificateStore::Load(const QString& databasePath)
@@ -96,13 +93,9 @@ void TclCertificateStore::Load(const QString& databasePath)
     const QByteArray spec = moduleSpec(databasePath);
     if (spec.isEmpty())
         return;
-    net::NssSlotPtr slot(SECMOD_OpenUserDB(spec.constData()));
-    if (!slot)
+    net::NssUserDatabasePtr slot(SECMOD_OpenUserDB(spec.constData()));
+    if (!slot || !PK11_IsPresent(slot.get()))
         return;
-    if (!PK11_IsPresent(slot.get())) {
-        SECMOD_CloseUserDB(slot.get());
-        return;
-    }
     m_slot = std::move(slot);
 
     const QByteArray tokenName(PK11_GetTokenName(m_slot.get()));

@@ -40,6 +40,6 @@ public:
 private:
     void Load(const QString& databasePath);
 
-    net::NssSlotPtr m_slot;
+    net::NssUserDatabasePtr m_slot;
     TclCertificateList m_items;
 };
