@@ -200,14 +200,12 @@ TEST_F(CertificateChoiceTest, AnEmptyStoreHandsOverNothing)
 TEST_F(CertificateChoiceTest, ALockedDatabaseAsksThroughThePasswordDialog)
 {
     static const QByteArray password("chave-da-clinica");
-    static QTemporaryDir lockedHome;
-    static const bool made = (MakePasswordProtectedDatabase(lockedHome.path(), password), true);
-    Q_UNUSED(made);
+    const QString lockedHome = PasswordProtectedHome(password);
     auto previous = net::SetDatabasePasswordFunction({});
     const auto restore = qScopeGuard([&previous] { net::SetDatabasePasswordFunction(std::move(previous)); });
     UseDatabasePasswordDialog();
 
-    setenv("HOME", QFile::encodeName(lockedHome.path()).constData(), 1);
+    setenv("HOME", QFile::encodeName(lockedHome).constData(), 1);
     ListCertificates(m_store, m_combo);
     m_combo.SetText(TestCertificates::ClinicLabel());
     TclCertificate* chosen = ChosenCertificate(m_store, m_combo);
@@ -255,7 +253,7 @@ TEST_F(CertificateChoiceTest, ALockedDatabaseAsksThroughThePasswordDialog)
         person.stop();
         EXPECT_EQ(step, c.typedThenPressed.size());
         for (const QString& message : messages) {
-            EXPECT_TRUE(message.contains(lockedHome.path() + QStringLiteral("/.pki/nssdb")));
+            EXPECT_TRUE(message.contains(lockedHome + QStringLiteral("/.pki/nssdb")));
             EXPECT_TRUE(message.contains(TestCertificates::ClinicLabel()));
         }
     }

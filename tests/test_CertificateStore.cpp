@@ -254,14 +254,6 @@ const QByteArray& DatabasePassword()
     return password;
 }
 
-QString PasswordProtectedHome()
-{
-    static QTemporaryDir home;
-    static const bool made = (MakePasswordProtectedDatabase(home.path(), DatabasePassword()), true);
-    Q_UNUSED(made);
-    return home.path();
-}
-
 // The person in front of the password question: answers from a queue (nothing is Cancel) and
 // remembers every question.
 class PasswordProtectedStoreTest : public CertificateStoreTest
@@ -269,7 +261,7 @@ class PasswordProtectedStoreTest : public CertificateStoreTest
 protected:
     void SetUp() override
     {
-        SetHome(PasswordProtectedHome());
+        SetHome(PasswordProtectedHome(DatabasePassword()));
         m_previous = net::SetDatabasePasswordFunction([this](const net::DatabasePasswordRequest& request) {
             m_questions.push_back(request);
             if (m_answers.empty())
@@ -285,7 +277,7 @@ protected:
         CertificateStoreTest::TearDown();
     }
 
-    static QString DatabasePath() { return PasswordProtectedHome() + QStringLiteral("/.pki/nssdb"); }
+    static QString DatabasePath() { return PasswordProtectedHome(DatabasePassword()) + QStringLiteral("/.pki/nssdb"); }
 
     std::deque<std::optional<QByteArray>> m_answers;
     std::vector<net::DatabasePasswordRequest> m_questions;

@@ -462,6 +462,17 @@ protected:
 
     static MockRnds& Rnds() { return MockRnds::Instance(); }
 
+    // The message of what the submission raised; empty when it raised nothing.
+    QString SubmitAndKeepTheMessage()
+    {
+        try {
+            m_action.Submit(Fields());
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+
     TclCertificateStore m_store;
     RecordingView m_view{m_store};
     TDoseSubmission m_action{m_view};
@@ -546,12 +557,7 @@ TEST_F(Submission, WhatGoesWrongIsRaisedOrBoxedAsItsStepHasIt)
         m_view.events.clear();
         c.arrange();
 
-        QString raised;
-        try {
-            m_action.Submit(Fields());
-        } catch (const Exception& e) {
-            raised = e.Message();
-        }
+        const QString raised = SubmitAndKeepTheMessage();
 
         EXPECT_TRUE(raised.startsWith(c.raised) && raised.isEmpty() == c.raised.isEmpty()) << raised.toStdString();
         EXPECT_EQ(m_view.events, c.events);
@@ -597,10 +603,8 @@ TEST_F(Submission, OneAtATimeAndACancelEndsTheTokenWait)
 TEST_F(Submission, ALockedDatabaseIsAskedBeforeConnectingAndUnlockedOnlyForTheTokenRequest)
 {
     static const QByteArray password = QStringLiteral("cofre-Ã7").toUtf8();
-    static QTemporaryDir lockedHome;
-    static const bool made = (MakePasswordProtectedDatabase(lockedHome.path(), password), true);
-    Q_UNUSED(made);
-    setenv("HOME", QFile::encodeName(lockedHome.path()).constData(), 1);
+    const QString lockedHome = PasswordProtectedHome(password);
+    setenv("HOME", QFile::encodeName(lockedHome).constData(), 1);
     m_store.Open(QStringLiteral("MY"));
     TestCertificates::Instance().UseTestHome();
     const TclCertificate* clinic = m_view.CertificateToHandOver();
@@ -665,12 +669,7 @@ TEST_F(Submission, ALockedDatabaseIsAskedBeforeConnectingAndUnlockedOnlyForTheTo
         connectionsAtQuestion.clear();
         answers.assign(c.answers.begin(), c.answers.end());
 
-        QString raised;
-        try {
-            m_action.Submit(Fields());
-        } catch (const Exception& e) {
-            raised = e.Message();
-        }
+        const QString raised = SubmitAndKeepTheMessage();
 
         EXPECT_TRUE(raised.startsWith(c.raised) && raised.isEmpty() == c.raised.isEmpty()) << raised.toStdString();
         EXPECT_EQ(m_view.events, c.events);

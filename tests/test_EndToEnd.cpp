@@ -555,10 +555,8 @@ TEST_F(EndToEnd, AChoiceMatchingNoCertificateFailsButIsKept)
 TEST_F(EndToEnd, ALockedDatabaseIsAskedForItsPasswordBeforeAnythingConnects)
 {
     static const QByteArray password = QStringLiteral("senha da clínica").toUtf8();
-    static QTemporaryDir lockedHome;
-    static const bool made = (MakePasswordProtectedDatabase(lockedHome.path(), password), true);
-    Q_UNUSED(made);
-    setenv("HOME", QFile::encodeName(lockedHome.path()).constData(), 1);
+    const QString lockedHome = PasswordProtectedHome(password);
+    setenv("HOME", QFile::encodeName(lockedHome).constData(), 1);
     QTest::mouseClick(ui().btnCert, Qt::LeftButton);
     TestCertificates::Instance().UseTestHome();
     ui().cmbCer->SetText(TestCertificates::ClinicLabel());
@@ -584,7 +582,7 @@ TEST_F(EndToEnd, ALockedDatabaseIsAskedForItsPasswordBeforeAnythingConnects)
         {"the right password", password, QString()},
         {"cancel", std::nullopt,
          QStringLiteral("A senha do banco de certificados \"Personal\" (%1/.pki/nssdb) não foi informada.")
-             .arg(lockedHome.path())},
+             .arg(lockedHome)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

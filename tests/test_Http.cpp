@@ -278,9 +278,7 @@ TEST_F(TokenRequestTest, ACertificateWithoutKeyCannotBeHandedOver)
 TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
 {
     static const QByteArray password = QStringLiteral("cofre-Ã7").toUtf8();
-    static QTemporaryDir lockedHome;
-    static const bool made = (MakePasswordProtectedDatabase(lockedHome.path(), password), true);
-    Q_UNUSED(made);
+    const QString lockedHome = PasswordProtectedHome(password);
 
     std::deque<std::optional<QByteArray>> answers;
     int questions = 0;
@@ -297,7 +295,7 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
         return answer;
     });
     const auto restore = qScopeGuard([&previous] { net::SetDatabasePasswordFunction(std::move(previous)); });
-    setenv("HOME", QFile::encodeName(lockedHome.path()).constData(), 1);
+    setenv("HOME", QFile::encodeName(lockedHome).constData(), 1);
     m_store.Open(QStringLiteral("MY"));
     TestCertificates::Instance().UseTestHome();
     m_chosen = StoreCertificate(TestCertificates::Instance().Clinic());
@@ -328,9 +326,9 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
             EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
             EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
         } else {
-            EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
-                        ThrowsMessage<EclCertificateError>(
-                            AllOf(HasSubstr(c.error), HasSubstr(lockedHome.path().toStdString()))));
+            EXPECT_THAT(
+                RunOnce([&] { m_http.Get(TokenUrl()); }),
+                ThrowsMessage<EclCertificateError>(AllOf(HasSubstr(c.error), HasSubstr(lockedHome.toStdString()))));
             EXPECT_TRUE(Rnds().Auth().Requests().empty()) << "something was sent";
             EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
         }

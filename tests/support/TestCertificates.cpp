@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <spawn.h>
 #include <stdexcept>
@@ -438,4 +439,16 @@ QString CommonNameOf(const QByteArray& der)
     QString text = QString::fromUtf8(reinterpret_cast<const char*>(utf8), length);
     OPENSSL_free(utf8);
     return text;
+}
+
+QString PasswordProtectedHome(const QByteArray& password)
+{
+    static std::map<QByteArray, std::unique_ptr<QTemporaryDir>> homes;
+    std::unique_ptr<QTemporaryDir>& home = homes[password];
+    if (!home) {
+        auto made = std::make_unique<QTemporaryDir>();
+        MakePasswordProtectedDatabase(made->path(), password);
+        home = std::move(made);
+    }
+    return home->path();
 }

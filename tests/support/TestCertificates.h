@@ -93,5 +93,10 @@ private:
 // key. Every call makes a new database.
 void MakePasswordProtectedDatabase(const QString& home, const QByteArray& password);
 
+// A home folder whose NSS database (as MakePasswordProtectedDatabase makes it) is locked with the
+// password given: made on first use in a process, one for each password, kept until the process
+// ends, so that every test of a binary may use it in any order.
+QString PasswordProtectedHome(const QByteArray& password);
+
 // The subject's common name of a DER certificate; empty when it cannot be read.
 QString CommonNameOf(const QByteArray& der);
