@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <deque>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "net/DatabaseLogin.h"
 #include "net/NetExceptions.h"
 #include "net/TclCertificateStore.h"
+#include "PasswordAnswers.h"
 #include "QtPrinters.h"
 #include "RunOnce.h"
 #include "TestCertificates.h"
@@ -254,34 +254,25 @@ const QByteArray& DatabasePassword()
     return password;
 }
 
-// The person in front of the password question: answers from a queue (nothing is Cancel) and
-// remembers every question.
 class PasswordProtectedStoreTest : public CertificateStoreTest
 {
 protected:
     void SetUp() override
     {
         SetHome(PasswordProtectedHome(DatabasePassword()));
-        m_previous = net::SetDatabasePasswordFunction([this](const net::DatabasePasswordRequest& request) {
-            m_questions.push_back(request);
-            if (m_answers.empty())
-                return std::optional<QByteArray>();
-            std::optional<QByteArray> answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        });
+        m_person.emplace();
     }
     void TearDown() override
     {
-        net::SetDatabasePasswordFunction(std::move(m_previous));
+        m_person.reset();
         CertificateStoreTest::TearDown();
     }
 
     static QString DatabasePath() { return PasswordProtectedHome(DatabasePassword()) + QStringLiteral("/.pki/nssdb"); }
 
-    std::deque<std::optional<QByteArray>> m_answers;
-    std::vector<net::DatabasePasswordRequest> m_questions;
-    net::DatabasePasswordFunction m_previous;
+    const std::vector<net::DatabasePasswordRequest>& Questions() const { return m_person->Questions(); }
+
+    std::optional<PasswordAnswers> m_person;
 };
 
 TEST_F(PasswordProtectedStoreTest, ListsWithoutAskingAndKnowsWhichCertificatesHaveAKey)
@@ -304,7 +295,7 @@ TEST_F(PasswordProtectedStoreTest, ListsWithoutAskingAndKnowsWhichCertificatesHa
         EXPECT_EQ(found->FriendlyName(), e.friendlyName);
         EXPECT_EQ(found->HasPrivateKey(), e.hasKey);
     }
-    EXPECT_TRUE(m_questions.empty()) << "listing asked for the password";
+    EXPECT_TRUE(Questions().empty()) << "listing asked for the password";
 }
 
 TEST_F(PasswordProtectedStoreTest, TheKeyIsReadOnlyWithTheDatabasesPassword)
@@ -343,8 +334,8 @@ TEST_F(PasswordProtectedStoreTest, TheKeyIsReadOnlyWithTheDatabasesPassword)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_answers.assign(c.answers.begin(), c.answers.end());
-        m_questions.clear();
+        m_person->Expect(c.answers);
+        m_person->ForgetQuestions();
         net::DatabasePasswordFunction installed;
         if (!c.questionInstalled)
             installed = net::SetDatabasePasswordFunction({});
@@ -364,10 +355,10 @@ TEST_F(PasswordProtectedStoreTest, TheKeyIsReadOnlyWithTheDatabasesPassword)
         if (!c.questionInstalled)
             net::SetDatabasePasswordFunction(std::move(installed));
 
-        ASSERT_EQ(static_cast<int>(m_questions.size()), c.questions);
+        ASSERT_EQ(static_cast<int>(Questions().size()), c.questions);
         for (int i = 0; i < c.questions; ++i) {
             SCOPED_TRACE(i);
-            const net::DatabasePasswordRequest& q = m_questions[static_cast<size_t>(i)];
+            const net::DatabasePasswordRequest& q = Questions()[static_cast<size_t>(i)];
             EXPECT_EQ(q.tokenName, QStringLiteral("Personal"));
             EXPECT_EQ(q.databasePath, path);
             EXPECT_EQ(q.certificateName, TestCertificates::ClinicLabel());
@@ -386,12 +377,12 @@ TEST_F(PasswordProtectedStoreTest, TheDatabaseIsLockedAgainOnceTheKeyIsRead)
     const TclCertificate* clinic = findByDer(store, TestCertificates::Instance().Clinic().der);
     ASSERT_NE(clinic, nullptr);
 
-    m_answers = {DatabasePassword(), DatabasePassword()};
+    m_person->Expect({DatabasePassword(), DatabasePassword()});
     ASSERT_TRUE(clinic->ExportPrivateKey());
     EXPECT_FALSE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr)))
         << "the key is still open to anyone";
     ASSERT_TRUE(clinic->ExportPrivateKey());
-    EXPECT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(Questions().size(), 2u);
 }
 
 // Unlocked ahead of a request, the database gives its keys without a question until the login
@@ -406,30 +397,30 @@ TEST_F(PasswordProtectedStoreTest, UnlockedAheadTheKeyIsReadWithoutAQuestionUnti
     ASSERT_NE(clinic, nullptr);
     ASSERT_NE(expired, nullptr);
 
-    m_answers = {QByteArray("errada"), DatabasePassword()};
+    m_person->Expect({QByteArray("errada"), DatabasePassword()});
     std::unique_ptr<net::DatabaseLogin> login = clinic->UnlockDatabase();
     ASSERT_NE(login, nullptr);
-    EXPECT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(Questions().size(), 2u);
 
-    m_answers = {DatabasePassword()};
+    m_person->Expect({DatabasePassword()});
     EXPECT_EQ(clinic->UnlockDatabase(), nullptr) << "unlocked twice";
     const net::EvpPkeyPtr key = clinic->ExportPrivateKey();
     ASSERT_TRUE(key);
     EXPECT_EQ(X509_check_private_key(clinic->ToX509().get(), key.get()), 1);
     EXPECT_THROW(expired->ExportPrivateKey(), EclCertificateError);
-    EXPECT_EQ(m_questions.size(), 2u) << "asked while unlocked";
+    EXPECT_EQ(Questions().size(), 2u) << "asked while unlocked";
     EXPECT_TRUE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr))) << "locked too soon";
 
     login.reset();
     EXPECT_FALSE(net::NssPrivateKeyPtr(PK11_FindKeyByAnyCert(clinic->Handle(), nullptr)))
         << "the key is still open to anyone";
 
-    m_answers = {DatabasePassword()};
+    m_person->Expect({DatabasePassword()});
     login = clinic->UnlockDatabase();
     ASSERT_NE(login, nullptr);
     store.reset();
     login.reset();
-    EXPECT_EQ(m_questions.size(), 3u);
+    EXPECT_EQ(Questions().size(), 3u);
 }
 
 TEST_F(CertificateStoreTest, ADatabaseWithoutPasswordIsNeverAskedForOne)

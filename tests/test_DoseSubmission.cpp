@@ -1,4 +1,3 @@
-#include <deque>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -6,10 +5,8 @@
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +29,7 @@
 #include "OV.Procs.VCL.h"
 #include "PageControl.h"
 #include "Panel.h"
+#include "PasswordAnswers.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RunOnce.h"
@@ -612,23 +610,12 @@ TEST_F(Submission, ALockedDatabaseIsAskedBeforeConnectingAndUnlockedOnlyForTheTo
     PK11SlotInfo* slot = clinic->Handle()->slot;
     m_view.unlocked = [slot] { return PK11_IsLoggedIn(slot, nullptr) == PR_TRUE; };
 
-    std::deque<std::optional<QByteArray>> answers;
     std::vector<int> connectionsAtQuestion;
-    auto previous = net::SetDatabasePasswordFunction([&](const net::DatabasePasswordRequest&) {
+    // The person takes their time, as a dialog would keep the event loop turning.
+    PasswordAnswers person(300, [&](const net::DatabasePasswordRequest&) {
         connectionsAtQuestion.push_back(Rnds().Auth().Connections());
         m_view.record(QStringLiteral("question"));
-        // The person takes their time, as a dialog would keep the event loop turning.
-        QEventLoop typing;
-        QTimer::singleShot(300, &typing, &QEventLoop::quit);
-        typing.exec();
-        std::optional<QByteArray> answer;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        return answer;
     });
-    const auto restore = qScopeGuard([&previous] { net::SetDatabasePasswordFunction(std::move(previous)); });
 
     const QString question = QStringLiteral("question");
     const QString token = QStringLiteral("token:") + QString::fromLatin1(MockRnds::DefaultToken());
@@ -667,7 +654,8 @@ TEST_F(Submission, ALockedDatabaseIsAskedBeforeConnectingAndUnlockedOnlyForTheTo
         m_view.events.clear();
         m_view.unlockedDuring.clear();
         connectionsAtQuestion.clear();
-        answers.assign(c.answers.begin(), c.answers.end());
+        person.Expect(c.answers);
+        person.ForgetQuestions();
 
         const QString raised = SubmitAndKeepTheMessage();
 

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <deque>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -9,9 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QScopeGuard>
-#include <QTemporaryDir>
+#include <QFile>
 #include <QTimer>
 
 #include "net/DatabaseLogin.h"
@@ -21,6 +18,7 @@
 #include "net/TclCertificateStore.h"
 #include "net/TclHttp.h"
 #include "MockRnds.h"
+#include "PasswordAnswers.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RunOnce.h"
@@ -280,21 +278,7 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
     static const QByteArray password = QStringLiteral("cofre-Ã7").toUtf8();
     const QString lockedHome = PasswordProtectedHome(password);
 
-    std::deque<std::optional<QByteArray>> answers;
-    int questions = 0;
-    auto previous = net::SetDatabasePasswordFunction([&](const net::DatabasePasswordRequest&) {
-        ++questions;
-        QEventLoop typing;
-        QTimer::singleShot(30, &typing, &QEventLoop::quit);
-        typing.exec();
-        std::optional<QByteArray> answer;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        return answer;
-    });
-    const auto restore = qScopeGuard([&previous] { net::SetDatabasePasswordFunction(std::move(previous)); });
+    PasswordAnswers person(30);
     setenv("HOME", QFile::encodeName(lockedHome).constData(), 1);
     m_store.Open(QStringLiteral("MY"));
     TestCertificates::Instance().UseTestHome();
@@ -316,8 +300,8 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rnds().Reset();
-        answers.assign(c.answers.begin(), c.answers.end());
-        questions = 0;
+        person.Expect(c.answers);
+        person.ForgetQuestions();
         m_http.Close();
         if (!c.error) {
             EXPECT_NO_THROW(m_http.Get(TokenUrl()));
@@ -332,7 +316,7 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
             EXPECT_TRUE(Rnds().Auth().Requests().empty()) << "something was sent";
             EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
         }
-        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(person.Questions().size(), static_cast<size_t>(c.questions));
     }
 }
 
