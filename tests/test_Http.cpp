@@ -361,6 +361,32 @@ TEST_F(TokenRequestTest, TheReplyIsDecodedAsItDeclares)
         EXPECT_EQ(r.target, "/api/token");
 }
 
+// Allowed to follow redirects, the token request still follows none to another server, which
+// would otherwise be handed the clinic's certificate (and ask for its database's password).
+TEST_F(TokenRequestTest, RedirectsAreFollowedOnlyOnTheSameServer)
+{
+    m_http.AllowRedirects = true;
+    MockTlsServer::Reply toServices;
+    toServices.status = 302;
+    toServices.reason = "Found";
+    toServices.headers = {{"Location", Rnds().ServicesBaseUrl().toUtf8() + "token"}};
+    toServices.body = "moved";
+    MockTlsServer::Reply sameServer = toServices;
+    sameServer.headers = {{"Location", "/api/token2"}};
+    Rnds().Services().SetReply("GET", "/api/token", MockRnds::TokenReply(R"({"access_token":"alheio"})"));
+    Rnds().Auth().SetReply("GET", "/api/token2", MockRnds::TokenReply(R"({"access_token":"aqui"})"));
+
+    Rnds().Auth().SetReply("GET", "/api/token", sameServer);
+    m_http.Close();
+    EXPECT_EQ(m_http.Get(TokenUrl()), QStringLiteral(R"({"access_token":"aqui"})"));
+
+    Rnds().Auth().SetReply("GET", "/api/token", toServices);
+    m_http.Close();
+    EXPECT_EQ(m_http.Get(TokenUrl()), QStringLiteral("moved"));
+    EXPECT_TRUE(Rnds().Services().Handshakes().empty());
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+}
+
 TEST_F(TokenRequestTest, AnErrorStatusIsRaisedWithItsStatusLine)
 {
     Rnds().Auth().SetReply("GET", "/api/token", MockRnds::JsonReply(401, "Unauthorized", R"({"error":"x"})"));
@@ -458,6 +484,58 @@ TEST_F(TokenRequestTest, TheTimeOutMeasuresSilenceNotTheWholeTransfer)
             // Generous: sanitizer builds run slowly.
             EXPECT_LT(elapsed, timeOut + 5000);
         }
+    }
+    Rnds().Auth().DropConnections();
+    Rnds().Services().DropConnections();
+}
+
+// A server that sends a byte now and then, never going silent for the inactivity time-out, would
+// hold the window for ever; the whole transfer is cut off at ten times that time-out.
+TEST_F(TokenRequestTest, AServerThatTricklesForEverIsCutOff)
+{
+    MockTlsServer::Reply trickle = MockRnds::TokenReply(R"({"access_token":"abcdefghijklmnop"})");
+    trickle.trickleMs = 250;
+    struct Case
+    {
+        const char* name;
+        bool token;
+        int inactivityMs;
+    };
+    const Case cases[] = {
+        {"token, the window's events flowing", true, 500},
+        {"submission, the window waiting", false, 300},
+    };
+    TRESTClient client(Rnds().ServicesBaseUrl());
+    client.CAFile = Rnds().CaFile();
+    TRESTRequest request;
+    TRESTResponse response;
+    request.Client = &client;
+    request.Response = &response;
+    request.Method = TRESTRequestMethod::rmPOST;
+    request.Resource = QStringLiteral("fhir/r4/Bundle");
+    request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json"));
+    Rnds().Auth().SetReply("GET", "/api/token", trickle);
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", trickle);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int limit = 10 * c.inactivityMs;
+        QElapsedTimer clock;
+        clock.start();
+        if (c.token) {
+            m_http.TimeOut = c.inactivityMs;
+            m_http.Close();
+            EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                        ThrowsMessage<Exception>(HasSubstr("não terminou a resposta dentro do tempo limite")));
+        } else {
+            client.ReadTimeout = c.inactivityMs;
+            EXPECT_THAT(RunOnce([&] { request.Execute(); }),
+                        ThrowsMessage<Exception>(HasSubstr("não terminou a resposta dentro do tempo limite")));
+        }
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_GE(elapsed, limit - 50);
+        // The whole reply would take 9 s; generous, as sanitizer builds run slowly.
+        EXPECT_LT(elapsed, 9000);
     }
     Rnds().Auth().DropConnections();
     Rnds().Services().DropConnections();

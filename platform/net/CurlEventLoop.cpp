@@ -42,6 +42,15 @@ CurlEventLoop::CurlEventLoop(bool keepEventsFlowing)
         if (m_loop)
             m_loop->quit();
     });
+    m_totalTimer.setSingleShot(true);
+    m_totalTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_totalTimer, &QTimer::timeout, &m_totalTimer, [this] {
+        if (!m_current)
+            return;
+        m_tooSlow = true;
+        if (m_loop)
+            m_loop->quit();
+    });
     // Without its callbacks the multi handle could not be driven at all: then it is not kept,
     // and every transfer fails at once.
     if (m_multi &&
@@ -59,11 +68,12 @@ CurlEventLoop::~CurlEventLoop()
     m_multi.reset();
     m_timer.stop();
     m_idleTimer.stop();
+    m_totalTimer.stop();
     m_watches.clear();
     m_retired.clear();
 }
 
-CurlEventLoop::Outcome CurlEventLoop::Run(CURL* easy, int inactivityTimeoutMs)
+CurlEventLoop::Outcome CurlEventLoop::Run(CURL* easy, int inactivityTimeoutMs, int totalTimeoutMs)
 {
     if (!m_multi)
         return {Outcome::Finished, CURLE_FAILED_INIT};
@@ -71,13 +81,17 @@ CurlEventLoop::Outcome CurlEventLoop::Run(CURL* easy, int inactivityTimeoutMs)
     m_result.reset();
     m_cancelled = false;
     m_timedOut = false;
+    m_tooSlow = false;
     m_inactivityMs = std::max(1, inactivityTimeoutMs);
+    const int totalMs = std::max(1, totalTimeoutMs);
+    m_deadline = Clock::now() + std::chrono::milliseconds(totalMs);
     if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK) {
         m_current = nullptr;
         return {Outcome::Finished, CURLE_FAILED_INIT};
     }
     noteActivity();
     if (m_keepEventsFlowing) {
+        m_totalTimer.start(totalMs);
         QEventLoop loop;
         m_loop = &loop;
         // Adding the handle asked for a time-out of 0 ms; the loop picks it up from there.
@@ -88,12 +102,15 @@ CurlEventLoop::Outcome CurlEventLoop::Run(CURL* easy, int inactivityTimeoutMs)
         waitBlocking();
     }
     m_idleTimer.stop();
+    m_totalTimer.stop();
     curl_multi_remove_handle(m_multi.get(), easy);
     m_current = nullptr;
     if (m_result)
         return {Outcome::Finished, *std::exchange(m_result, std::nullopt)};
     if (m_timedOut)
         return {Outcome::TimedOut, CURLE_OPERATION_TIMEDOUT};
+    if (m_tooSlow)
+        return {Outcome::TooSlow, CURLE_OPERATION_TIMEDOUT};
     return {Outcome::Cancelled, CURLE_ABORTED_BY_CALLBACK};
 }
 
@@ -125,7 +142,12 @@ void CurlEventLoop::waitBlocking()
             m_timedOut = true;
             return;
         }
-        long long wait = idleLeft;
+        const auto totalLeft = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - now).count();
+        if (totalLeft <= 0) {
+            m_tooSlow = true;
+            return;
+        }
+        long long wait = std::min<long long>(idleLeft, totalLeft);
         if (m_curlDeadline)
             wait = std::min<long long>(
                 wait, std::chrono::duration_cast<std::chrono::milliseconds>(*m_curlDeadline - now).count());

@@ -33,7 +33,9 @@ public:
             // Cancelled, or the application's event loops were told to quit.
             Cancelled,
             // No byte went either way for the inactivity time-out.
-            TimedOut
+            TimedOut,
+            // Bytes kept coming, too few to end the transfer within its whole limit.
+            TooSlow
         };
         Kind kind = Finished;
         CURLcode code = CURLE_OK;
@@ -44,7 +46,9 @@ public:
     CurlEventLoop(const CurlEventLoop&) = delete;
     CurlEventLoop& operator=(const CurlEventLoop&) = delete;
 
-    Outcome Run(CURL* easy, int inactivityTimeoutMs);
+    // The transfer ends after inactivityTimeoutMs without a byte moving, and in any case after
+    // totalTimeoutMs: a server that trickles a byte now and then must not hold the caller for ever.
+    Outcome Run(CURL* easy, int inactivityTimeoutMs, int totalTimeoutMs);
     // Ends a running transfer; Run then reports it cancelled. Does nothing when none is running.
     void Cancel();
     bool Running() const { return m_current != nullptr; }
@@ -75,6 +79,9 @@ private:
     std::vector<std::unique_ptr<QSocketNotifier>> m_retired;
     QTimer m_timer;
     QTimer m_idleTimer;
+    QTimer m_totalTimer;
+    Clock::time_point m_deadline;
+    bool m_tooSlow = false;
     std::optional<Clock::time_point> m_curlDeadline;
     Clock::time_point m_lastActivity;
     int m_inactivityMs = 0;

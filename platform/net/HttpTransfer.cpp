@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
+#include <QScopeGuard>
 #include <QUrl>
 
 #include "net/CurlEventLoop.h"
@@ -42,6 +44,14 @@ bool isHeaderName(const QString& name)
             return false;
     }
     return true;
+}
+
+int totalTimeoutOf(const TransferRequest& request)
+{
+    if (request.totalTimeoutMs > 0)
+        return request.totalTimeoutMs;
+    const long long total = static_cast<long long>(std::max(1, request.inactivityTimeoutMs)) * TotalTimeFactor;
+    return static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
 }
 
 bool isRedirect(long status)
@@ -288,20 +298,21 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
     if (!m_loop)
         m_loop = std::make_unique<CurlEventLoop>(m_waiting == Waiting::KeepEventsFlowing);
     m_running = true;
-    const CurlEventLoop::Outcome outcome = m_loop->Run(easy.get(), request.inactivityTimeoutMs);
-    m_running = false;
+    const auto notRunning = qScopeGuard([this] { m_running = false; });
+    const CurlEventLoop::Outcome outcome =
+        m_loop->Run(easy.get(), request.inactivityTimeoutMs, totalTimeoutOf(request));
 
     if (outcome.kind == CurlEventLoop::Outcome::Cancelled)
         return std::nullopt;
-    if (outcome.kind == CurlEventLoop::Outcome::TimedOut || outcome.code != CURLE_OK) {
-        const bool timedOut = outcome.kind == CurlEventLoop::Outcome::TimedOut;
+    if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
         QString message;
         if (reply.tooLarge) {
             message = QStringLiteral("The response is too large");
         } else {
             long verifyResult = X509_V_OK;
             curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-            message = failureMessage(outcome.code, timedOut, verifyResult, request);
+            message = failureMessage(outcome.code, outcome.kind == CurlEventLoop::Outcome::TimedOut,
+                                     outcome.kind == CurlEventLoop::Outcome::TooSlow, verifyResult, request);
             // curl refuses some malformed header blocks (a folded line with no header before it)
             // with a message about its own arguments.
             if (outcome.code == CURLE_BAD_FUNCTION_ARGUMENT && !reply.statusLine.isEmpty())
@@ -323,9 +334,13 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
     return reply;
 }
 
-QString HttpTransfer::failureMessage(CURLcode code, bool timedOut, long verifyResult,
+QString HttpTransfer::failureMessage(CURLcode code, bool timedOut, bool tooSlow, long verifyResult,
                                      const TransferRequest& request) const
 {
+    if (tooSlow)
+        return withDetail(QStringLiteral("O servidor não terminou a resposta dentro do tempo limite."),
+                          QStringLiteral("Transfer not finished after %1 milliseconds, though data kept arriving")
+                              .arg(totalTimeoutOf(request)));
     // curl's buffer holds its first note of the transfer, which is not always the failure
     // ("getpeername() failed" when the server has just closed the connection).
     QString curlText = QString::fromUtf8(m_errorBuffer).trimmed();

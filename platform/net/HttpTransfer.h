@@ -34,6 +34,9 @@ private:
     CURLcode m_code;
 };
 
+// A transfer may take this many times its inactivity time-out in all, unless told otherwise.
+inline constexpr int TotalTimeFactor = 10;
+
 struct TransferRequest
 {
     QByteArray url;
@@ -48,6 +51,9 @@ struct TransferRequest
     int connectTimeoutMs = 30000;
     // How long the transfer may go without a byte sent or received.
     int inactivityTimeoutMs = 30000;
+    // How long the whole transfer may take, bytes coming or not; 0 is TotalTimeFactor times the
+    // inactivity time-out.
+    int totalTimeoutMs = 0;
     // Redirects followed; 0 follows none. A redirect is followed with the same method and body.
     int maxRedirects = 0;
     // Whether a redirect to another scheme, host or port is left unfollowed (its reply is then
@@ -113,7 +119,8 @@ private:
                                          QByteArray& redirectUrl);
     void configure(CURL* easy, const TransferRequest& request, const QByteArray& url, curl_slist* headers,
                    HttpReply& reply);
-    QString failureMessage(CURLcode code, bool timedOut, long verifyResult, const TransferRequest& request) const;
+    QString failureMessage(CURLcode code, bool timedOut, bool tooSlow, long verifyResult,
+                           const TransferRequest& request) const;
 
     static CURLcode sslContextHook(CURL* curl, void* sslContext, void* self);
     static int clientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey);

@@ -57,7 +57,8 @@ QString TclHttp::Get(const QString& url)
     request.connectTimeoutMs = std::max(1, TimeOut);
     request.inactivityTimeoutMs = std::max(1, TimeOut);
     request.maxRedirects = AllowRedirects ? 15 : 0;
-    request.redirectsStayWithOrigin = false;
+    // The client certificate goes to whichever server asks for it: a redirect never takes it elsewhere.
+    request.redirectsStayWithOrigin = true;
     request.keepConnection = KeepConnection;
     request.cookies = AllowCookies;
 
