@@ -26,25 +26,23 @@ void ListCertificates(TclCertificateStore& store, TSimpleSmartCombo& combo)
         rows.Add(CertificateDisplayText(*items.Items(i)));
 }
 
-TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo)
-{
-    // No matching row: nothing is handed over, and the server's refusal ends the request. The
-    // combo keeps its text, so that the choice is still there (and saved) once the certificate
-    // is back in the store; selecting nothing would clear it.
-    if (combo.Items().IndexOf(combo.Text()) < 0)
-        return nullptr;
-    const int index = SelectComboText(&combo, combo.Text());
-    if (index < 0 || index >= store.Items().Count())
-        return nullptr;
-    return store.Items().Items(index);
-}
-
 TclCertificate* CertificateOfChoice(TclCertificateStore& store, TSimpleSmartCombo& combo)
 {
     const int index = combo.Items().IndexOf(combo.Text());
     if (index < 0 || index >= store.Items().Count())
         return nullptr;
     return store.Items().Items(index);
+}
+
+TclCertificate* ChosenCertificate(TclCertificateStore& store, TSimpleSmartCombo& combo)
+{
+    // No matching row: nothing is handed over, and the server's refusal ends the request. The
+    // combo keeps its text, so that the choice is still there (and saved) once the certificate
+    // is back in the store; selecting nothing would clear it.
+    TclCertificate* certificate = CertificateOfChoice(store, combo);
+    if (certificate)
+        SelectComboText(&combo, combo.Text());
+    return certificate;
 }
 
 void UseDatabasePasswordDialog()

@@ -265,8 +265,12 @@ void CurlEventLoop::act(curl_socket_t fd, int events)
 {
     // The certificate event runs inside curl; should it ever spin the event loop, curl must not
     // be entered again. The notifiers are level-triggered and fire again later.
-    if (m_acting)
+    if (m_acting) {
+        // A time-out is not signalled again: it is run once curl is back.
+        if (fd == CURL_SOCKET_TIMEOUT)
+            m_timeoutMissed = true;
         return;
+    }
     // A socket that became ready has moved bytes (or ended): the transfer is not idle.
     if (fd != CURL_SOCKET_TIMEOUT)
         noteActivity();
@@ -276,6 +280,12 @@ void CurlEventLoop::act(curl_socket_t fd, int events)
     int running = 0;
     curl_multi_socket_action(m_multi.get(), fd, events, &running);
     m_acting = false;
+    if (std::exchange(m_timeoutMissed, false)) {
+        if (m_keepEventsFlowing)
+            m_timer.start(0);
+        else
+            m_curlDeadline = Clock::now();
+    }
     if (fd != CURL_SOCKET_TIMEOUT)
         noteActivity();
     collectFinished();

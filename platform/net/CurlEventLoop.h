@@ -82,6 +82,7 @@ private:
     QTimer m_totalTimer;
     Clock::time_point m_deadline;
     bool m_tooSlow = false;
+    bool m_timeoutMissed = false;
     std::optional<Clock::time_point> m_curlDeadline;
     Clock::time_point m_lastActivity;
     int m_inactivityMs = 0;
