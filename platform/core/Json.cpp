@@ -588,6 +588,10 @@ private:
             writeString(out, text);
             return true;
         }
+        // Written, a text is never shorter than itself and its quotes: one that cannot fit is not
+        // written out first.
+        if (!fits(2 + text.size()))
+            return false;
         QString written;
         writeString(written, text);
         return append(written);
