@@ -12,6 +12,7 @@
 #include "core/Exceptions.h"
 #include "gui/Application.h"
 #include "gui/ExceptionGuard.h"
+#include "MessageBoxCheck.h"
 #include "OV.Classes.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -156,16 +157,7 @@ TEST(StandardExceptionBox, ShowsMarkupLiterally)
         const QString message = QString::fromUtf16(c.message);
         SCOPED_TRACE(message.toStdString());
         bool seen = false;
-        QTimer::singleShot(0, qApp, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            seen = true;
-            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            ASSERT_NE(label, nullptr);
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
-            EXPECT_EQ(label->text(), QString::fromUtf16(c.shown));
-            box->button(QMessageBox::Ok)->click();
-        });
+        CheckNextBoxShowsLiterally(QString::fromUtf16(c.shown), seen);
         GuardedCall([&] { throw Exception(message); });
         EXPECT_TRUE(seen);
     }

@@ -78,6 +78,25 @@ protected:
 };
 
 // The token request's component, set up as the form sets it, handing over `chosen`.
+// A bare submission of "{}" to the services server, for the tests that time both components.
+struct BareSubmission
+{
+    BareSubmission()
+    {
+        client.SetBaseURL(MockRnds::Instance().ServicesBaseUrl());
+        client.CAFile = MockRnds::Instance().CaFile();
+        request.Client = &client;
+        request.Response = &response;
+        request.Method = TRESTRequestMethod::rmPOST;
+        request.Resource = QStringLiteral("fhir/r4/Bundle");
+        request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json"));
+    }
+
+    TRESTClient client;
+    TRESTRequest request;
+    TRESTResponse response;
+};
+
 class TokenRequestTest : public NetworkTest
 {
 protected:
@@ -443,16 +462,8 @@ TEST_F(TokenRequestTest, TheTimeOutMeasuresSilenceNotTheWholeTransfer)
         {"submission, trickling", false, trickle, true},
         {"submission, silent", false, silent, false},
     };
-    TRESTClient client(Rnds().ServicesBaseUrl());
-    client.CAFile = Rnds().CaFile();
-    client.ReadTimeout = timeOut;
-    TRESTRequest request;
-    TRESTResponse response;
-    request.Client = &client;
-    request.Response = &response;
-    request.Method = TRESTRequestMethod::rmPOST;
-    request.Resource = QStringLiteral("fhir/r4/Bundle");
-    request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json"));
+    BareSubmission submission;
+    submission.client.ReadTimeout = timeOut;
     m_http.TimeOut = timeOut;
 
     for (const Case& c : cases) {
@@ -467,8 +478,8 @@ TEST_F(TokenRequestTest, TheTimeOutMeasuresSilenceNotTheWholeTransfer)
                 m_http.Close();
                 EXPECT_EQ(m_http.Get(TokenUrl()), QStringLiteral("[1]"));
             } else {
-                request.Execute();
-                EXPECT_EQ(response.Content(), QStringLiteral("[1]"));
+                submission.request.Execute();
+                EXPECT_EQ(submission.response.Content(), QStringLiteral("[1]"));
             }
         } catch (const Exception& e) {
             failure = e.Message();
@@ -505,15 +516,7 @@ TEST_F(TokenRequestTest, AServerThatTricklesForEverIsCutOff)
         {"token, the window's events flowing", true, 500},
         {"submission, the window waiting", false, 300},
     };
-    TRESTClient client(Rnds().ServicesBaseUrl());
-    client.CAFile = Rnds().CaFile();
-    TRESTRequest request;
-    TRESTResponse response;
-    request.Client = &client;
-    request.Response = &response;
-    request.Method = TRESTRequestMethod::rmPOST;
-    request.Resource = QStringLiteral("fhir/r4/Bundle");
-    request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json"));
+    BareSubmission submission;
     Rnds().Auth().SetReply("GET", "/api/token", trickle);
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", trickle);
 
@@ -528,8 +531,8 @@ TEST_F(TokenRequestTest, AServerThatTricklesForEverIsCutOff)
             EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
                         ThrowsMessage<Exception>(HasSubstr("não terminou a resposta dentro do tempo limite")));
         } else {
-            client.ReadTimeout = c.inactivityMs;
-            EXPECT_THAT(RunOnce([&] { request.Execute(); }),
+            submission.client.ReadTimeout = c.inactivityMs;
+            EXPECT_THAT(RunOnce([&] { submission.request.Execute(); }),
                         ThrowsMessage<Exception>(HasSubstr("não terminou a resposta dentro do tempo limite")));
         }
         const qint64 elapsed = clock.elapsed();

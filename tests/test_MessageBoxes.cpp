@@ -10,6 +10,7 @@
 
 #include "gui/Application.h"
 #include "gui/Taskbar.h"
+#include "MessageBoxCheck.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -159,16 +160,7 @@ TEST_F(MessageBoxTest, BoxesShowTheirTextLiterally)
         for (const bool error : {false, true}) {
             SCOPED_TRACE(text.toStdString() + (error ? " (error)" : " (info)"));
             bool seen = false;
-            QTimer::singleShot(0, qApp, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                ASSERT_NE(box, nullptr);
-                seen = true;
-                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                ASSERT_NE(label, nullptr);
-                EXPECT_EQ(label->textFormat(), Qt::PlainText);
-                EXPECT_EQ(label->text(), text);
-                box->button(QMessageBox::Ok)->click();
-            });
+            CheckNextBoxShowsLiterally(text, seen);
             if (error)
                 ShowError(text, 0);
             else

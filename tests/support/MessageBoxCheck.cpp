@@ -1,0 +1,23 @@
+#include "MessageBoxCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+void CheckNextBoxShowsLiterally(const QString& shown, bool& seen)
+{
+    QTimer::singleShot(0, qApp, [shown, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), shown);
+        box->button(QMessageBox::Ok)->click();
+    });
+}

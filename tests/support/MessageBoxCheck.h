@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Once the event loop turns, checks the modal message box then open: its text is shown
+// literally (plain text), exactly as given, and OK closes it. `seen` is set when a box was there.
+void CheckNextBoxShowsLiterally(const QString& shown, bool& seen);
