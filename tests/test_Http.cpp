@@ -504,8 +504,11 @@ TEST_F(TokenRequestTest, TheTimeOutMeasuresSilenceNotTheWholeTransfer)
 // hold the window for ever; the whole transfer is cut off at ten times that time-out.
 TEST_F(TokenRequestTest, AServerThatTricklesForEverIsCutOff)
 {
-    MockTlsServer::Reply trickle = MockRnds::TokenReply(R"({"access_token":"abcdefghijklmnop"})");
-    trickle.trickleMs = 250;
+    // 300 bytes a byte every 40 ms: 12 s in all, while no gap comes near the inactivity time-out
+    // even on a loaded machine.
+    const QByteArray token(300 - 19, 'a');
+    MockTlsServer::Reply trickle = MockRnds::TokenReply(R"({"access_token":")" + token + R"("})");
+    trickle.trickleMs = 40;
     struct Case
     {
         const char* name;
@@ -514,7 +517,7 @@ TEST_F(TokenRequestTest, AServerThatTricklesForEverIsCutOff)
     };
     const Case cases[] = {
         {"token, the window's events flowing", true, 500},
-        {"submission, the window waiting", false, 300},
+        {"submission, the window waiting", false, 400},
     };
     BareSubmission submission;
     Rnds().Auth().SetReply("GET", "/api/token", trickle);
@@ -537,8 +540,8 @@ TEST_F(TokenRequestTest, AServerThatTricklesForEverIsCutOff)
         }
         const qint64 elapsed = clock.elapsed();
         EXPECT_GE(elapsed, limit - 50);
-        // The whole reply would take 9 s; generous, as sanitizer builds run slowly.
-        EXPECT_LT(elapsed, 9000);
+        // The whole reply would take 12 s; generous, as sanitizer builds run slowly.
+        EXPECT_LT(elapsed, limit + 4000);
     }
     Rnds().Auth().DropConnections();
     Rnds().Services().DropConnections();
