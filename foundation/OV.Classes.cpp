@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Collation.h"
 #include "core/DateConvert.h"
 #include "OV.Procs.h"
 
@@ -279,10 +280,11 @@ int TStrIntListOps::IntOfStr(const QString& aStr, int aDefault, bool aIgnoreCase
 
 int TStrIntListOps::FindIndexU(const QString& aStr) const
 {
-    const QString key = RemoveAccents(aStr, true);
+    // Composed first: the accent map knows "é" as one character, not as "e" and a combining accent.
+    const QString key = RemoveAccents(ComposedText(aStr), true);
     const TStrings& rows = Rows();
     for (int i = 0; i < rows.Count(); ++i)
-        if (RemoveAccents(rows.Get(i), true) == key)
+        if (RemoveAccents(ComposedText(rows.Get(i)), true) == key)
             return i;
     return -1;
 }

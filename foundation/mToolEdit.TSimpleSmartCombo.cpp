@@ -5,7 +5,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTextBoundaryFinder>
 
+#include "core/Collation.h"
 #include "gui/ExceptionGuard.h"
 #include "OV.Procs.VCL.h"
 
@@ -21,6 +23,76 @@ bool IsCommand(Qt::KeyboardModifiers Modifiers)
 bool IsSearched(QChar Character)
 {
     return Character.unicode() >= 32 && Character.unicode() <= 255;
+}
+
+// Below U+0300 nothing combines with its neighbour: such a text is made of one code unit per character.
+bool IsPlain(QStringView Text)
+{
+    return std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+}
+
+// Whether Text may be cut at Position without parting a character from its accents, or the two
+// halves of a surrogate pair.
+bool IsCharacterBoundary(const QString& Text, qsizetype Position)
+{
+    if (Position <= 0 || Position >= Text.size() || IsPlain(QStringView(Text).sliced(Position - 1, 2)))
+        return true;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Text);
+    finder.setPosition(Position);
+    return finder.isAtBoundary();
+}
+
+// Where the character before Position begins.
+qsizetype PreviousCharacter(const QString& Text, qsizetype Position)
+{
+    if (Position <= 1 || IsCharacterBoundary(Text, Position - 1))
+        return Position - 1;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Text);
+    finder.setPosition(Position);
+    return std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+}
+
+// Where the character that begins at Position ends, its accents included.
+qsizetype NextCharacter(const QString& Text, qsizetype Position)
+{
+    if (IsCharacterBoundary(Text, Position + 1))
+        return Position + 1;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Text);
+    finder.setPosition(Position);
+    const qsizetype next = finder.toNextBoundary();
+    return next < 0 ? Text.size() : next;
+}
+
+QString FoldedForComparison(const QString& Text)
+{
+    return ComposedText(ComposedText(Text).toCaseFolded());
+}
+
+// How much of Row the typed text S covers, when Row begins with it ignoring letter case and whether
+// the accents come composed or as combining marks of their own; -1 when Row begins otherwise. What is
+// typed is made of whole characters: a plain letter does not begin the same letter with an accent.
+int TypedLength(const QString& Row, const QString& S)
+{
+    if (IsPlain(Row) && IsPlain(S))
+        return Row.startsWith(S, Qt::CaseInsensitive) ? static_cast<int>(S.size()) : -1;
+    const QString key = FoldedForComparison(S);
+    if (!FoldedForComparison(Row).startsWith(key))
+        return -1;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Row);
+    for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary()) {
+        const QString head = FoldedForComparison(Row.left(at));
+        if (head == key)
+            return static_cast<int>(at);
+        if (head.size() > key.size())
+            break;
+    }
+    return -1;
+}
+
+// The text begins with S code unit for code unit, and S ends with a whole character of it.
+bool BeginsExactly(const QString& Text, const QString& S)
+{
+    return StrEquals(Text.left(S.size()), S, false) && IsCharacterBoundary(Text, S.size());
 }
 
 } // namespace
@@ -89,7 +161,7 @@ int TSimpleSmartCombo::SelectString(int StartIndex, const QString& S)
     const int first = StartIndex >= 0 && StartIndex < count ? StartIndex + 1 : 0;
     for (int i = 0; i < count; ++i) {
         const int row = (first + i) % count;
-        if (itemText(row).startsWith(S, Qt::CaseInsensitive)) {
+        if (TypedLength(itemText(row), S) >= 0) {
             setCurrentIndex(row);
             // The row's whole text, even when the row was already the current one.
             if (currentText() != itemText(row))
@@ -107,16 +179,21 @@ int TSimpleSmartCombo::SearchText(const QString& S, int StartIndex, bool SelectA
     const int oldLength = SelLength();
 
     int r = 0;
-    if (!S.isEmpty() && !StrEquals(Text().left(S.size()), S, false))
-        r = SelectString(StartIndex >= -1 ? StartIndex : -1, S);
-
     const int length = static_cast<int>(S.size());
+    // What S covers of the text shown: the row may hold its accents in another form than S does.
+    int covered = length;
+    if (!S.isEmpty() && !BeginsExactly(Text(), S)) {
+        r = SelectString(StartIndex >= -1 ? StartIndex : -1, S);
+        if (r >= 0)
+            covered = TypedLength(Text(), S);
+    }
+
     if (fAllowEmpty && S.isEmpty()) {
         SetText(QString());
     } else if (r >= 0) {
         const int shown = static_cast<int>(Text().size());
         SetSelStart(shown);
-        SetSelLength(SelectAll ? -shown : length - shown);
+        SetSelLength(SelectAll ? -shown : covered - shown);
     } else if (fAllowNew) {
         SetItemIndex(-1);
         SetText(S);
@@ -155,7 +232,9 @@ void TSimpleSmartCombo::KeyPress(QChar& Key)
     const int p = SelStart();
     const char16_t code = Key.unicode();
     if (code == 8) {
-        SearchText(p <= 1 ? QString() : text.left(p - 1), -1, false);
+        // One whole character back: an accent typed as a mark of its own goes with its letter.
+        const qsizetype back = PreviousCharacter(text, p);
+        SearchText(back <= 0 ? QString() : text.left(back), -1, false);
         Key = QChar();
     } else if (code == 13) {
         Click();
@@ -248,14 +327,25 @@ void TSimpleSmartCombo::inputMethodEvent(QInputMethodEvent* Event)
             platformRun.clear();
             QComboBox::inputMethodEvent(&rest);
         };
-        for (const QChar c : commit) {
+        for (qsizetype i = 0; i < commit.size();) {
+            const QChar c = commit.at(i);
             if (!IsSearched(c)) {
                 platformRun += c;
+                ++i;
                 continue;
             }
             flush();
-            QChar typed = c;
-            KeyPress(typed);
+            // A letter committed with combining accents is one character, searched whole: "e" and an
+            // acute accent find what "é" finds.
+            const qsizetype end = NextCharacter(commit, i);
+            const QString character = commit.sliced(i, end - i);
+            i = end;
+            if (character.size() == 1) {
+                QChar typed = character.front();
+                KeyPress(typed);
+            } else {
+                SearchText(Text().left(SelStart()) + character, ItemIndex() - 1, false);
+            }
         }
         flush();
     });

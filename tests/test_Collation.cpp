@@ -60,4 +60,48 @@ TEST(AnsiCompareText, IgnoresLetterCaseOnly)
     }
 }
 
+// The same text in another canonical form is the same text: an accent typed as a combining mark, marks
+// in another order, a letter that has a character of its own. Only what still differs once both are
+// composed is ordered by its code units; compatibility forms stay other texts.
+TEST(AnsiCompare, CanonicallyEquivalentTextsAreEqual)
+{
+    const struct
+    {
+        const char16_t* a;
+        const char16_t* b;
+        int text; // sign of AnsiCompareText(a, b)
+        int str;  // sign of AnsiCompareStr(a, b)
+    } cases[] = {
+        {u"e\u0301", u"\u00E9", 0, 0},
+        {u"De\u0301ltoide Direito", u"Déltoide Direito", 0, 0},
+        {u"Sa\u0303o Paulo", u"São Paulo", 0, 0},
+        {u"Subcuta\u0302nea", u"Subcutânea", 0, 0},
+        {u"C\u0327a\u0303o", u"Ção", 0, 0},
+        {u"SA\u0303O", u"são", 0, 1},
+        {u"E\u0301", u"é", 0, 1},
+        {u"a\u0323\u0302", u"a\u0302\u0323", 0, 0},
+        {u"a\u0302\u0323", u"\u1EAD", 0, 0},
+        {u"\u212B", u"\u00C5", 0, 0},
+        {u"\u2126", u"\u03A9", 0, 0},
+        {u"\u1100\u1161", u"\uAC00", 0, 0},
+        {u"\u0391\u0345", u"\u1FB3", 0, 1},
+        // Still other texts.
+        {u"e\u0301", u"e", 1, 1},
+        {u"a\u0301b", u"ab", 1, 1},
+        {u"e\u0301", u"f", -1, -1},
+        {u"e\u0301\u00AD", u"é", 1, 1},
+        {u"\uFB01", u"fi", 1, 1},
+        {u"x\u00B2", u"x2", 1, 1},
+    };
+    for (const auto& c : cases) {
+        const QString a = S(c.a);
+        const QString b = S(c.b);
+        SCOPED_TRACE(a.toStdString() + " : " + b.toStdString());
+        EXPECT_EQ(AnsiCompareText(a, b), c.text);
+        EXPECT_EQ(AnsiCompareText(b, a), -c.text);
+        EXPECT_EQ(AnsiCompareStr(a, b), c.str);
+        EXPECT_EQ(AnsiCompareStr(b, a), -c.str);
+    }
+}
+
 } // namespace

@@ -393,6 +393,14 @@ TEST_F(CodeList, TextLookUps)
         EXPECT_EQ(list.IntOfStr(text, -1, c.ignoreCaseAccent), c.code);
     }
     EXPECT_EQ(list.FindIndexU(QStringLiteral("sao PAULO")), 2);
+    // Accents as combining marks, in the text looked up or in the row.
+    EXPECT_EQ(list.IntOfStr(QString::fromUtf16(u"sa\u0303o paulo"), -1, true), 35);
+    EXPECT_EQ(list.IntOfStr(QString::fromUtf16(u"Sa\u0303o Paulo"), -1, false), 35);
+    EXPECT_EQ(list.FindIndexU(QString::fromUtf16(u"SA\u0303O PAULO")), 2);
+    list.AddInteger(QString::fromUtf16(u"Ribeira\u0303o Preto"), 3543);
+    EXPECT_EQ(list.IntOfStr(QStringLiteral("RIBEIRAO PRETO"), -1, true), 3543);
+    EXPECT_EQ(list.IntOfStr(QStringLiteral("Ribeirão Preto"), -1, false), 3543);
+    EXPECT_EQ(list.IntOfStr(QStringLiteral("Ribeirao Preto"), -1, false), -1);
     EXPECT_EQ(list.FindIndexU(QStringLiteral("Santos")), -1);
 
     int code = 77;
@@ -411,9 +419,22 @@ TEST(CodeListTexts, LookUpsIgnoreLetterCaseOnly)
         const char16_t* lookedUp;
         bool same;
     } cases[] = {
-        {u"ação", u"AÇÃO", true},    {u"Glúteo", u"GLÚTEO", true},    {u"São", u"Sao", false}, {u"x²", u"X2", false},
-        {u"ﬁm", u"FIM", false},      {u"Dose 1ª", u"Dose 1a", false}, {u"ＳＰ", u"sp", false}, {u"①", u"1", false},
-        {u"a\u0001b", u"ab", false}, {u"a\u00ADb", u"ab", false},
+        {u"ação", u"AÇÃO", true},
+        {u"Glúteo", u"GLÚTEO", true},
+        {u"São", u"Sao", false},
+        {u"x²", u"X2", false},
+        {u"ﬁm", u"FIM", false},
+        {u"Dose 1ª", u"Dose 1a", false},
+        {u"ＳＰ", u"sp", false},
+        {u"①", u"1", false},
+        {u"a\u0001b", u"ab", false},
+        {u"a\u00ADb", u"ab", false},
+        // The same text with its accents as combining marks, as text pasted from some systems arrives.
+        {u"Déltoide Direito", u"De\u0301ltoide Direito", true},
+        {u"Subcutânea", u"SUBCUTA\u0302NEA", true},
+        {u"Sa\u0303o Paulo", u"SÃO PAULO", true},
+        {u"Déltoide", u"De\u0301\u0301ltoide", false},
+        {u"Deltoide", u"De\u0301ltoide", false},
     };
     for (const auto& c : cases) {
         const QString row = QString::fromUtf16(c.row);

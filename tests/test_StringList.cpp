@@ -46,6 +46,37 @@ TEST(TStringList, SortedListInsertsInOrderAndFindsByBinarySearch)
     EXPECT_EQ(list.IndexOf(QStringLiteral("zz")), -1);
 }
 
+TEST(TStringList, SortedListFindsATextWhateverFormItsAccentsTake)
+{
+    const TStringList list =
+        sortedOf({u"Intramuscular", u"Intrade\u0301rmica", u"Oral", u"Subcutânea", u"Intradérmico", u"Nasal"});
+    EXPECT_EQ(list.Count(), 6);
+    const struct
+    {
+        const char16_t* text;
+        const char16_t* row;
+    } cases[] = {
+        {u"intradérmica", u"Intrade\u0301rmica"},
+        {u"INTRADE\u0301RMICA", u"Intrade\u0301rmica"},
+        {u"Subcuta\u0302nea", u"Subcutânea"},
+        {u"Intrade\u0301rmico", u"Intradérmico"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        int index = -1;
+        ASSERT_TRUE(list.Find(text, index));
+        EXPECT_EQ(list.Get(index), QString::fromUtf16(c.row));
+        EXPECT_EQ(list.IndexOf(text), index);
+    }
+    int index = -1;
+    EXPECT_FALSE(list.Find(QStringLiteral("Intradermica"), index));
+
+    // Added again in the other form, a text is the duplicate it is.
+    TStringList again = sortedOf({u"São Paulo", u"Sa\u0303o Paulo", u"SA\u0303O PAULO"});
+    EXPECT_EQ(again.Count(), 1);
+}
+
 TEST(TStringList, DuplicatesRuleOfASortedList)
 {
     struct Case
@@ -101,6 +132,12 @@ TEST(TStringList, CaseSensitivityDecidesLookUps)
     list.SetCaseSensitive(true);
     EXPECT_EQ(list.IndexOf(QStringLiteral("ação")), 1);
     EXPECT_EQ(list.IndexOf(QStringLiteral("AÇÃO")), -1);
+
+    // Either way, a text whose accents come as combining marks is the same text.
+    EXPECT_EQ(list.IndexOf(QString::fromUtf16(u"ac\u0327a\u0303o")), 1);
+    list.SetCaseSensitive(false);
+    EXPECT_EQ(list.IndexOf(QString::fromUtf16(u"AC\u0327A\u0303O")), 0);
+    list.SetCaseSensitive(true);
 
     // A sorted list re-sorts when the comparison changes, so binary search keeps finding rows.
     TStringList sorted = sortedOf({u"b", u"B", u"a", u"A"}, TDuplicates::dupAccept);

@@ -343,6 +343,88 @@ TEST_F(SiteComboTest, ADeadKeyComposesThenCompletes)
     EXPECT_TRUE(log.empty());
 }
 
+// Some input methods, and text pasted through them, send an accent as a combining mark after its
+// letter. The letter and its marks are one character, found as the composed character is.
+TEST_F(SiteComboTest, ALetterCommittedWithItsCombiningAccentIsOneCharacter)
+{
+    struct Case
+    {
+        const char* how;
+        const char* keys;
+        const char* commit;
+        const char* field;
+        int row;
+    };
+    const Case cases[] = {
+        {"an accent after the letter", "intrad", "e\u0301", "Intradé|[rmica]", 0},
+        {"the same in capitals", "", "INTRADE\u0301", "Intradé|[rmica]", 0},
+        {"another accent", "subcut", "a\u0302n", "Subcutân|[ea]", 3},
+        // Accents count as they do when composed: the letter with another accent begins no row.
+        {"an accent no row goes on with", "subcut", "a\u0303", "Subcut[ânea]|", 3},
+        {"the plain letter before an accented one", "intrad", "e", "Intrad[érmica]|", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        combo->SetItemIndex(-1);
+        for (const char* k = c.keys; *k; ++k)
+            type(*k);
+
+        sendInputMethod(combo, {"", c.commit, 0, 0});
+
+        EXPECT_EQ(field(), c.field);
+        EXPECT_EQ(combo->ItemIndex(), c.row);
+    }
+
+    // With new texts allowed, an accent that begins no row stays as it was committed.
+    combo->SetAllowNew(true);
+    combo->SetItemIndex(-1);
+    sendInputMethod(combo, {"", "Xe\u0301", 0, 0});
+    EXPECT_EQ(field(), "Xe\u0301|");
+    EXPECT_EQ(combo->ItemIndex(), -1);
+}
+
+// Rows kept with their accents as combining marks: a prefix is made of whole characters there too,
+// and an accent goes with its letter when the caret moves back.
+TEST_F(SmartComboTest, RowsWithCombiningAccentsCompleteByWholeCharacters)
+{
+    combo->FillFromArray({QString::fromUtf16(u"Intrade\u0301rmica"), QStringLiteral("Intramuscular"),
+                          QString::fromUtf16(u"Sa\u0303o Paulo"), QStringLiteral("Santos")});
+    combo->SetText(QString());
+    QKeyEvent eAcute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("é"));
+
+    for (char k : std::string("intrad"))
+        type(k);
+    EXPECT_EQ(field(), "Intrad|[e\u0301rmica]");
+    type('e');
+    EXPECT_EQ(field(), "Intrad[e\u0301rmica]|"); // a plain e: refused
+    QApplication::sendEvent(combo, &eAcute);
+    EXPECT_EQ(field(), "Intrade\u0301|[rmica]");
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(field(), "Intrad|[e\u0301rmica]");
+
+    combo->SetItemIndex(-1);
+    type('s');
+    EXPECT_EQ(field(), "S|[a\u0303o Paulo]");
+    type('a');
+    EXPECT_EQ(field(), "Sa|[ntos]");
+    EXPECT_EQ(combo->ItemIndex(), 3);
+}
+
+// A text pasted or set with its accents as combining marks names the row that has them composed.
+TEST_F(SiteComboTest, ATextInAnotherCanonicalFormNamesItsRow)
+{
+    combo->SetValue(2);
+    combo->SetText(QString::fromUtf16(u"Subcuta\u0302nea"));
+    EXPECT_EQ(combo->Value(), 3);
+    EXPECT_EQ(combo->ItemIndex(), 3);
+
+    combo->SetItemIndex(-1);
+    EXPECT_TRUE(combo->FindStr(QString::fromUtf16(u"INTRADE\u0301RMICA")));
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Intradérmica"));
+}
+
 TEST_F(SmartComboTest, LettersWithAltOrCtrlAreNotTyped)
 {
     for (Qt::KeyboardModifier modifier : {Qt::AltModifier, Qt::ControlModifier}) {

@@ -1,5 +1,7 @@
 #include "core/Collation.h"
 
+#include <algorithm>
+
 #include <QCollator>
 #include <QLocale>
 
@@ -42,13 +44,23 @@ int compareFully(const QString& a, const QString& b)
 
 } // namespace
 
+QString ComposedText(const QString& s)
+{
+    // Nothing below U+0300 decomposes or combines with what precedes it, so such a text (every text
+    // of the usual Portuguese rows) is composed already and is not copied.
+    const bool composed = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    return composed ? s : s.normalized(QString::NormalizationForm_C);
+}
+
 int AnsiCompareText(const QString& a, const QString& b)
 {
-    // Only letter case is ignored: both sides are case-folded, then compared in full.
-    return compareFully(a.toCaseFolded(), b.toCaseFolded());
+    // Composed before folding, so that the same text in either form folds alike; folding may in turn
+    // leave something to compose.
+    const auto folded = [](const QString& s) { return ComposedText(ComposedText(s).toCaseFolded()); };
+    return compareFully(folded(a), folded(b));
 }
 
 int AnsiCompareStr(const QString& a, const QString& b)
 {
-    return compareFully(a, b);
+    return compareFully(ComposedText(a), ComposedText(b));
 }
