@@ -241,6 +241,43 @@ TEST_F(IniFileTest, EachLineKeepsItsEncodingThroughAWrite)
     }
 }
 
+// A UTF-16 file cut short by a byte: "[S]", a line break, "k=" and half of a "v". What is written keeps
+// in step with the file's characters; the stray byte stays apart, at the end.
+TEST_F(IniFileTest, AUtf16FileOfOddLengthTakesAWriteInStep)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray before;
+        QString section;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"little-endian, a new section", QByteArray("\xFF\xFE[\0S\0]\0\n\0k\0=\0v", 15), u"Geral"_qs,
+         QByteArray("\xFF\xFE[\0S\0]\0\n\0k\0=\0\n\0\n\0[\0G\0e\0r\0a\0l\0]\0\n\0C\0e\0r\0t\0=\0a\0b\0c\0\n\0v", 53)},
+        {"little-endian, a key added to the last section", QByteArray("\xFF\xFE[\0S\0]\0\n\0k\0=\0v", 15), u"S"_qs,
+         QByteArray("\xFF\xFE[\0S\0]\0\n\0k\0=\0\n\0C\0e\0r\0t\0=\0a\0b\0c\0v", 33)},
+        {"big-endian, a new section", QByteArray("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0", 15), u"Geral"_qs,
+         QByteArray("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\n\0\n\0[\0G\0e\0r\0a\0l\0]\0\n\0C\0e\0r\0t\0=\0a\0b\0c\0\n\0", 53)},
+        {"big-endian, a key added to the last section", QByteArray("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0", 15), u"S"_qs,
+         QByteArray("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\n\0C\0e\0r\0t\0=\0a\0b\0c\0", 33)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path(), c.before);
+        const QString before = TIniFile(path()).ReadString(u"S"_qs, u"k"_qs, u"default"_qs);
+        EXPECT_EQ(before, QString());
+
+        TIniFile(path()).WriteString(c.section, u"Cert"_qs, u"abc"_qs);
+
+        EXPECT_EQ(readBytes(path()), c.after);
+        const TIniFile fresh(path());
+        EXPECT_EQ(fresh.ReadString(c.section, u"Cert"_qs, u"default"_qs), u"abc"_qs);
+        EXPECT_EQ(fresh.ReadString(u"S"_qs, u"k"_qs, u"default"_qs), before);
+        EXPECT_TRUE(fresh.SectionExists(u"S"_qs));
+    }
+}
+
 TEST_F(IniFileTest, ValueWithLineBreaksAddsNoKeyOrSection)
 {
     TIniFile ini(path());

@@ -37,6 +37,10 @@ struct Contents
     Encoding encoding = Encoding::EightBit;
     QByteArray byteOrderMark;
     QList<Line> lines;
+    // The odd last byte of a UTF-16 file cut short (a full disk, a hand edit): half a character that
+    // belongs to no line. It stays the file's last byte, so that what is written before it stays in
+    // step with the file's characters.
+    QByteArray strayByte;
     // The break of new lines: the file's own, CR LF for a new file.
     QString lineBreak = QStringLiteral("\r\n");
 };
@@ -100,15 +104,16 @@ Contents parse(const QByteArray& bytes)
     };
 
     bool breakSeen = false;
-    const qsizetype size = bytes.size();
+    qsizetype size = bytes.size();
     qsizetype begin = c.byteOrderMark.size();
+    if ((size - begin) % width != 0) {
+        c.strayByte = bytes.right(1);
+        --size;
+    }
     while (begin < size) {
         qsizetype at = begin;
-        // A last odd byte of a UTF-16 file belongs to the last line.
-        while (at + width <= size && unitAt(at) != u'\n' && unitAt(at) != u'\r')
+        while (at < size && unitAt(at) != u'\n' && unitAt(at) != u'\r')
             at += width;
-        if (at + width > size)
-            at = size;
         qsizetype next = at;
         if (at < size) {
             const bool crlf = unitAt(at) == u'\r' && at + 2 * width <= size && unitAt(at + width) == u'\n';
@@ -134,7 +139,7 @@ QByteArray serialize(const Contents& c)
     QByteArray bytes = c.byteOrderMark;
     for (const Line& line : c.lines)
         bytes += line.bytes + line.end;
-    return bytes;
+    return bytes + c.strayByte;
 }
 
 // The blanks the profile functions drop around names and values.

@@ -9,7 +9,8 @@
 // in place or is added at the end of its section, and the file and section are made when missing.
 //
 // Every call reads the file anew; nothing is cached. A file with a UTF-16 byte-order mark is read
-// and written in UTF-16. Any other file is read line by line: a line that is valid UTF-8 as UTF-8,
+// and written in UTF-16; an odd last byte there is half a character of no line and stays the last
+// byte. Any other file is read line by line: a line that is valid UTF-8 as UTF-8,
 // any other line as Windows-1252; lines written into it are UTF-8. A write leaves every line it does
 // not replace byte for byte as it was. Only a regular file is read or written: a pipe, a device or a
 // folder in its place reads as missing and refuses writes, and never makes a call wait.
