@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTimer>
 
 #include "net/DatabaseLogin.h"
@@ -358,6 +359,12 @@ TEST_F(TokenRequestTest, TheReplyIsDecodedAsItDeclares)
     MockTlsServer::Reply windows;
     windows.headers = {{"Content-Type", "text/plain; charset=\"windows-1252\""}};
     windows.body = "\x80 \x93ok\x94";
+    // UTF-16 without a byte-order mark, under a name that gives no order: big-endian.
+    MockTlsServer::Reply utf16;
+    utf16.headers = {{"Content-Type", "application/json; charset=utf16"}};
+    utf16.body = QStringEncoder(QStringConverter::Utf16BE)(accented);
+    MockTlsServer::Reply ucs2 = utf16;
+    ucs2.headers = {{"Content-Type", "application/json; charset=UCS-2"}};
     MockTlsServer::Reply redirect;
     redirect.status = 302;
     redirect.reason = "Found";
@@ -368,6 +375,8 @@ TEST_F(TokenRequestTest, TheReplyIsDecodedAsItDeclares)
         {"latin-1", latin1, accented},
         {"no charset", undeclared, accented},
         {"windows-1252", windows, QStringLiteral("€ “ok”")},
+        {"utf16", utf16, accented},
+        {"ucs-2", ucs2, accented},
         {"redirect not followed", redirect, QStringLiteral("<a href=\"/api/elsewhere\">moved</a>")},
     };
     for (const Case& c : cases) {

@@ -48,15 +48,97 @@ QByteArray charsetOf(const QByteArray& contentType)
     return {};
 }
 
-// UTF-16 and UTF-32 without a byte-order mark are big-endian; a mark, when there is one, says
-// otherwise.
-QString decodeUnicode(const QByteArray& body, int unitSize)
+// The Unicode forms by the names a server may give them.
+enum class ByteOrder
 {
-    const bool littleMark =
-        unitSize == 2 ? body.startsWith("\xFF\xFE") : body.startsWith(QByteArray("\xFF\xFE\0\0", 4));
-    QStringDecoder decoder(unitSize == 2 ? (littleMark ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)
-                                         : (littleMark ? QStringConverter::Utf32LE : QStringConverter::Utf32BE));
-    return decoder(body);
+    FromMark, // the byte-order mark says; big-endian without one
+    Big,
+    Little
+};
+
+struct UnicodeForm
+{
+    int unitSize;
+    ByteOrder order;
+};
+
+std::optional<UnicodeForm> unicodeFormOf(QByteArray charset)
+{
+    struct Label
+    {
+        const char* name; // lower case, without "-" and "_"
+        UnicodeForm form;
+    };
+    static constexpr Label labels[] = {
+        {"utf16", {2, ByteOrder::FromMark}},       {"csutf16", {2, ByteOrder::FromMark}},
+        {"ucs2", {2, ByteOrder::FromMark}},        {"iso10646ucs2", {2, ByteOrder::FromMark}},
+        {"csunicode", {2, ByteOrder::FromMark}},   {"unicode", {2, ByteOrder::FromMark}},
+        {"unicode11", {2, ByteOrder::FromMark}},   {"csunicode11", {2, ByteOrder::FromMark}},
+        {"utf16be", {2, ByteOrder::Big}},          {"csutf16be", {2, ByteOrder::Big}},
+        {"ucs2be", {2, ByteOrder::Big}},           {"unicodebig", {2, ByteOrder::Big}},
+        {"unicodefffe", {2, ByteOrder::Big}},      {"utf16le", {2, ByteOrder::Little}},
+        {"csutf16le", {2, ByteOrder::Little}},     {"ucs2le", {2, ByteOrder::Little}},
+        {"unicodelittle", {2, ByteOrder::Little}}, {"unicodefeff", {2, ByteOrder::Little}},
+        {"utf32", {4, ByteOrder::FromMark}},       {"csutf32", {4, ByteOrder::FromMark}},
+        {"ucs4", {4, ByteOrder::FromMark}},        {"iso10646ucs4", {4, ByteOrder::FromMark}},
+        {"csucs4", {4, ByteOrder::FromMark}},      {"utf32be", {4, ByteOrder::Big}},
+        {"csutf32be", {4, ByteOrder::Big}},        {"ucs4be", {4, ByteOrder::Big}},
+        {"utf32le", {4, ByteOrder::Little}},       {"csutf32le", {4, ByteOrder::Little}},
+        {"ucs4le", {4, ByteOrder::Little}},
+    };
+    charset.removeIf([](char c) { return c == '-' || c == '_'; });
+    for (const Label& label : labels) {
+        if (charset == label.name)
+            return label.form;
+    }
+    return std::nullopt;
+}
+
+// Code points beyond Unicode and surrogates, which UTF-32 cannot carry, become U+FFFD.
+QString decodeUtf32(QByteArrayView bytes, bool little)
+{
+    QString text;
+    text.reserve(bytes.size() / 4);
+    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
+        const auto at = [&](qsizetype k) { return char32_t(static_cast<unsigned char>(bytes[i + k])); };
+        const char32_t u =
+            little ? at(0) | at(1) << 8 | at(2) << 16 | at(3) << 24 : at(0) << 24 | at(1) << 16 | at(2) << 8 | at(3);
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+            text += QChar::ReplacementCharacter;
+        } else {
+            const auto units = QChar::fromUcs4(u);
+            text += QStringView(units);
+        }
+    }
+    return text;
+}
+
+// UTF-16 and UTF-32 under a name that gives no byte order are big-endian, unless a byte-order mark
+// says otherwise; a mark is not part of the text. Bytes short of a whole last unit become U+FFFD.
+QString decodeUnicode(QByteArrayView body, UnicodeForm form)
+{
+    const bool wide = form.unitSize == 4;
+    const QByteArrayView bigMark = wide ? QByteArrayView("\0\0\xFE\xFF", 4) : QByteArrayView("\xFE\xFF", 2);
+    const QByteArrayView littleMark = wide ? QByteArrayView("\xFF\xFE\0\0", 4) : QByteArrayView("\xFF\xFE", 2);
+    bool little = form.order == ByteOrder::Little;
+    if (form.order == ByteOrder::FromMark && body.startsWith(littleMark))
+        little = true;
+    const QByteArrayView mark = little ? littleMark : bigMark;
+    if (body.startsWith(mark))
+        body = body.sliced(mark.size());
+
+    const qsizetype whole = body.size() - body.size() % form.unitSize;
+    QString text;
+    if (wide) {
+        text = decodeUtf32(body.first(whole), little);
+    } else {
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        text = decoder(body.first(whole));
+    }
+    if (whole < body.size())
+        text += QChar::ReplacementCharacter;
+    return text;
 }
 
 // Any other charset the system's converter knows; nothing when it knows none of that name.
@@ -269,10 +351,8 @@ QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
         return DecodeWindows1252(body);
     if (charset == "us-ascii" || charset == "ascii")
         return QString::fromLatin1(body);
-    if (charset == "utf-16")
-        return decodeUnicode(body, 2);
-    if (charset == "utf-32")
-        return decodeUnicode(body, 4);
+    if (const std::optional<UnicodeForm> form = unicodeFormOf(charset))
+        return decodeUnicode(body, *form);
     if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
         // Qt's own decoders for the Unicode forms and Latin-1, the system's for the rest.
         if (const auto encoding = QStringConverter::encodingForName(charset.constData());
