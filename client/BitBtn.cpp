@@ -1,6 +1,7 @@
 #include "BitBtn.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -20,6 +21,34 @@ void TBitBtn::SetSpacing(int spacing)
 {
     m_spacing = spacing;
     update();
+}
+
+namespace {
+
+bool clicksButton(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select;
+}
+
+} // namespace
+
+void TBitBtn::keyPressEvent(QKeyEvent* event)
+{
+    GuardedCall([this, event] {
+        if (m_repeat.IsRepeat(*event) && clicksButton(event->key())) {
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    });
+}
+
+void TBitBtn::keyReleaseEvent(QKeyEvent* event)
+{
+    GuardedCall([this, event] {
+        m_repeat.IsRepeat(*event);
+        QPushButton::keyReleaseEvent(event);
+    });
 }
 
 void TBitBtn::paintEvent(QPaintEvent* /*event*/)

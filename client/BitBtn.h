@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "gui/KeyRepeat.h"
+
 // A push button with a picture above its caption, both centred together; the caption wraps when
 // it is wider than the button.
 class TBitBtn : public QPushButton
@@ -20,8 +22,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A key held down repeats; only its first press clicks, so holding Return or Space on the
+    // button starts its action once.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     QPixmap m_glyph;
     int m_spacing = 4;
+    TKeyRepeat m_repeat;
 };

@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,8 +9,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "gui/Application.h"
+#include "KeyStrokes.h"
+#include "MessageBoxCheck.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 
@@ -75,6 +79,57 @@ TEST(ApplicationMessageBox, EscapeWithoutCancelAnswersOk)
             QTest::keyClick(box, Qt::Key_Escape);
     });
     EXPECT_EQ(Application.MessageBox(u"t"_qs, u"c"_qs, MB_OK), IDOK);
+}
+
+// A box answers only keys typed at it: neither the repeats nor the release of a key held down when
+// it opened close it, while a fresh press does.
+TEST(ApplicationMessageBox, OnlyAKeyPressedWhileTheBoxIsOpenAnswersIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(KeyStrokes&, QWindow*)> strokes;
+        bool closes;
+    };
+    const auto repeats = [](int key, bool marked) {
+        return [key, marked](KeyStrokes& keys, QWindow* w) {
+            for (int i = 0; i < 3; ++i)
+                keys.Repeat(w, key, marked);
+        };
+    };
+    const auto release = [](int key) { return [key](KeyStrokes& keys, QWindow* w) { keys.Release(w, key); }; };
+    const auto click = [](int key) {
+        return [key](KeyStrokes& keys, QWindow* w) {
+            keys.Press(w, key);
+            keys.Release(w, key);
+        };
+    };
+    const Case cases[] = {
+        {"repeats of a held Return", repeats(Qt::Key_Return, true), false},
+        {"repeats of a held Return whose marks were lost", repeats(Qt::Key_Return, false), false},
+        {"repeats of a held Space", repeats(Qt::Key_Space, true), false},
+        {"repeats of a held Escape", repeats(Qt::Key_Escape, true), false},
+        {"the release of a Return pressed before", release(Qt::Key_Return), false},
+        {"the release of a Space pressed before", release(Qt::Key_Space), false},
+        {"a fresh Return", click(Qt::Key_Return), true},
+        {"a fresh Space", click(Qt::Key_Space), true},
+        {"a fresh Escape", click(Qt::Key_Escape), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyStrokes keys;
+        bool open = true;
+        OnNextBox([&](QMessageBox* box) {
+            c.strokes(keys, box->windowHandle());
+            open = box->isVisible();
+            if (open)
+                box->button(QMessageBox::Ok)->click();
+        });
+
+        EXPECT_EQ(Application.MessageBox(u"Aconteceu um erro"_qs, u"Erro."_qs, MB_OK | MB_ICONERROR), IDOK);
+
+        EXPECT_EQ(open, !c.closes);
+    }
 }
 
 TEST(ApplicationMessageBox, QueuedAnswersCloseBoxesInOrder)

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -27,7 +28,9 @@
 #include "net/TclCertificateStore.h"
 #include "BitBtn.h"
 #include "DoseSubmission.h"
+#include "KeyStrokes.h"
 #include "Memo.h"
+#include "MessageBoxCheck.h"
 #include "MockRnds.h"
 #include "OV.Procs.VCL.h"
 #include "PageControl.h"
@@ -501,6 +504,63 @@ TEST_F(EndToEnd, TheWindowTakesInputWhileTheTokenIsAwaitedButStartsNoSecondActio
     // The values were taken when the button was pressed.
     EXPECT_EQ(QString::fromUtf8(posts[0].body), ExpectedBody());
     EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+// Return held on the focused button while the services server fails: the key goes on repeating
+// into the error box and, once the box is gone, over the button. The dose is sent once, the box
+// waits for a fresh press, and a fresh Return or Space on the button starts the next action.
+TEST_F(EndToEnd, AHeldKeySendsTheDoseOnce)
+{
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", MockRnds::JsonReply(503, "Service Unavailable", "{}"));
+    // The first box is the real one; a later box would belong to another action and is answered
+    // at once.
+    SetMessageBoxFunc([this](const QString& text, const QString& caption, int flags, int extra) {
+        m_boxes.push_back({caption, text});
+        return m_boxes.size() == 1 ? AppMessageBox(text, caption, flags, extra) : IDOK;
+    });
+    KeyStrokes keys;
+    QWindow* window = m_window->windowHandle();
+    ui().btnAplicar->setFocus();
+    bool openWhileHeld = false;
+    bool openAfterRelease = false;
+    bool closedByFreshPress = false;
+    OnNextBox([&](QMessageBox* box) {
+        QWindow* boxWindow = box->windowHandle();
+        for (int i = 0; i < 5; ++i)
+            keys.Repeat(boxWindow, Qt::Key_Return);
+        keys.Repeat(boxWindow, Qt::Key_Return, false);
+        openWhileHeld = box->isVisible();
+        keys.Release(boxWindow, Qt::Key_Return);
+        openAfterRelease = box->isVisible();
+        keys.Press(boxWindow, Qt::Key_Return);
+        closedByFreshPress = !box->isVisible();
+    });
+
+    // GIVEN Return pressed on the button, which runs the whole action and its box
+    keys.Press(window, Qt::Key_Return);
+    // WHEN the Return that closed the box is held over the button
+    for (int i = 0; i < 5; ++i)
+        keys.Repeat(window, Qt::Key_Return);
+    keys.Repeat(window, Qt::Key_Return, false);
+    keys.Release(window, Qt::Key_Return);
+
+    // THEN one document went, and its box stayed until the fresh press
+    EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith(Failure));
+    EXPECT_TRUE(openWhileHeld);
+    EXPECT_TRUE(openAfterRelease);
+    EXPECT_TRUE(closedByFreshPress);
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+
+    // AND fresh presses of Space and of Return each start one action
+    keys.Press(window, Qt::Key_Space);
+    keys.Release(window, Qt::Key_Space);
+    EXPECT_EQ(Rnds().Services().Requests().size(), 2u);
+    keys.Press(window, Qt::Key_Return);
+    keys.Release(window, Qt::Key_Return);
+    EXPECT_EQ(Rnds().Services().Requests().size(), 3u);
+    EXPECT_EQ(m_boxes.size(), 3u);
 }
 
 TEST_F(EndToEnd, ClosingWhileTheTokenIsAwaitedEndsTheActionAndSavesTheFields)

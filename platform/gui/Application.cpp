@@ -5,9 +5,13 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
+
+#include "gui/KeyRepeat.h"
 
 TApplication Application;
 TScreen Screen;
@@ -110,6 +114,49 @@ protected:
     }
 };
 
+// A box answers only keys typed at it. A key held down when it opened (the Return that started
+// the action, say) repeats into it and is released over it; neither the repeats nor that release
+// may close it unseen, nor, once it is gone, act on the window under it.
+class HeldKeyFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HeldKeyFilter(QWidget* box)
+        : QObject(box)
+        , m_box(box)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        // The widgets' turn, not their window's: a key reaches the window first and its focused
+        // widget next, and is judged once.
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (!widget || widget->window() != m_box)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (m_repeat.IsRepeat(*key))
+            return true;
+        if (type == QEvent::KeyPress)
+            m_pressed.insert(key->key());
+        else if (type == QEvent::KeyRelease)
+            return !m_pressed.remove(key->key());
+        return false;
+    }
+
+private:
+    QWidget* m_box;
+    TKeyRepeat m_repeat;
+    // The keys pressed since the box opened and not yet released.
+    QSet<int> m_pressed;
+};
+
 } // namespace
 
 int TApplication::MessageBox(const QString& text, const QString& caption, int flags)
@@ -135,6 +182,7 @@ int TApplication::ShowBox(const QString& text, const QString& caption, int flags
         return 0; // no widgets to show a box with: Windows answers 0 when a box cannot be made
 
     QMessageBox box(iconFor(flags), caption, text, buttonsFor(flags), ownerWindow());
+    new HeldKeyFilter(&box);
     // Messages can carry a server's words: what looks like markup is shown as it is, never rendered.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

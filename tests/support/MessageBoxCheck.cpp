@@ -21,3 +21,24 @@ void CheckNextBoxShowsLiterally(const QString& shown, bool& seen)
         box->button(QMessageBox::Ok)->click();
     });
 }
+
+namespace {
+
+void onBox(std::function<void(QMessageBox*)> fn, int triesLeft)
+{
+    QTimer::singleShot(10, qApp, [fn = std::move(fn), triesLeft]() mutable {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible())
+            fn(box);
+        else if (triesLeft > 0)
+            onBox(std::move(fn), triesLeft - 1);
+        else
+            ADD_FAILURE() << "no box opened";
+    });
+}
+
+} // namespace
+
+void OnNextBox(std::function<void(QMessageBox* box)> fn)
+{
+    onBox(std::move(fn), 500);
+}
