@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "core/Json.h"
 #include "net/DatabaseLogin.h"
+#include "net/NetExceptions.h"
 #include "net/TclCertificate.h"
 #include "DoseSubmissionView.h"
 #include "OV.Procs.h"
@@ -25,6 +26,18 @@ bool holdsControlCharacter(const QString& text)
             return true;
     }
     return false;
+}
+
+// The server answered, so the clinic must hear what it said: a 2xx means the dose is most
+// likely in the network already, and sending it again would register it twice.
+QString incompleteReplyExplanation(const EIncompleteResponse& e)
+{
+    QString text = QStringLiteral("O servidor respondeu \"%1\", mas a resposta não pôde ser lida por inteiro.")
+                       .arg(e.StatusLine());
+    if (e.StatusCode() / 100 == 2)
+        text += QStringLiteral("\r\nÉ provável que a dose tenha sido registrada: verifique no RNDS antes de "
+                               "enviá-la novamente.");
+    return text;
 }
 
 } // namespace
@@ -152,6 +165,11 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
             m_view.ShowInfoBox(QStringLiteral("A requisição foi processada corretamente"));
         else
             m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição"));
+    } catch (const EIncompleteResponse& e) {
+        // What came of the reply, its status line first, as the error box names it.
+        m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
+                            ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
+        failed(e.Message() + QStringLiteral("\r\n") + incompleteReplyExplanation(e));
     } catch (const Exception& e) {
         failed(e.Message());
     } catch (const std::exception& e) {

@@ -17,7 +17,8 @@ public:
     virtual void KeepToken(const QString& token) = 0;
     // The document about to be sent, as it is sent.
     virtual void ShowBody(const QString& body) = 0;
-    // The response of a request that returned: its header lines and body, ready to show.
+    // The response of a request that returned: its header lines and body, ready to show. Also
+    // what arrived of a reply that failed after its status line, that line first.
     virtual void ShowResponse(const QString& text) = 0;
     // The outcome boxes.
     virtual void ShowInfoBox(const QString& text) = 0;

@@ -33,6 +33,7 @@
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RunOnce.h"
+#include "ScriptedTlsServer.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
@@ -561,6 +562,78 @@ TEST_F(Submission, WhatGoesWrongIsRaisedOrBoxedAsItsStepHasIt)
         EXPECT_EQ(m_view.events, c.events);
         EXPECT_FALSE(m_action.Running());
         EXPECT_EQ(Rnds().Services().Requests().size(), c.raised.isEmpty() ? 1u : 0u);
+    }
+}
+
+// The services server's status came, then its reply failed. The clinic is told what the server
+// answered and, for a 2xx, that the dose is most likely registered; "Dados Recebidos" shows the
+// status line, the headers and as much of the body as came.
+TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
+{
+    using Ending = ScriptedTlsServer::Ending;
+    const QString failed =
+        QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: REST request failed: ");
+    const QString registered =
+        QStringLiteral("\r\nÉ provável que a dose tenha sido registrada: verifique no RNDS antes "
+                       "de enviá-la novamente.");
+    struct Case
+    {
+        const char* name;
+        QByteArray sent;
+        Ending ending;
+        QString response;
+        // What the box says after "Erro: REST request failed: " and the transfer's own words.
+        QString explanation;
+    };
+    const Case cases[] = {
+        {"201 without length, ended without close_notify",
+         "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n\r\n{\"resourceType\":\"Bun", Ending::Close,
+         QStringLiteral("HTTP/1.1 201 Created\r\nContent-Type=application/json\r\n\r\n{\"resourceType\":\"Bun"),
+         QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a resposta não pôde ser lida por "
+                        "inteiro.") +
+             registered},
+        {"201 reset in the middle of the body",
+         "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 54\r\n\r\n{\"resourceType\":\"Bun",
+         Ending::Reset,
+         QStringLiteral("HTTP/1.1 201 Created\r\nContent-Type=application/json\r\nContent-Length=54\r\n\r\n"
+                        "{\"resourceType\":\"Bun"),
+         QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a resposta não pôde ser lida por "
+                        "inteiro.") +
+             registered},
+        {"201 with a corrupt compressed body",
+         "HTTP/1.1 201 Created\r\nContent-Encoding: gzip\r\nContent-Length: 7\r\n\r\nnot gz!", Ending::CloseNotify,
+         QStringLiteral("HTTP/1.1 201 Created\r\nContent-Encoding=gzip\r\nContent-Length=7\r\n\r\n"),
+         QStringLiteral("The compressed response is corrupt\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a "
+                        "resposta não pôde ser lida por inteiro.") +
+             registered},
+        {"422 cut short",
+         "HTTP/1.1 422 Unprocessable Entity\r\nContent-Length: 30\r\n\r\n{\"issue\":", Ending::CloseNotify,
+         QStringLiteral("HTTP/1.1 422 Unprocessable Entity\r\nContent-Length=30\r\n\r\n{\"issue\":"),
+         QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 422 Unprocessable Entity\", mas a resposta não pôde ser "
+                        "lida por inteiro.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        ScriptedTlsServer services;
+        ScriptedTlsServer::Script script;
+        script.pieces = {c.sent};
+        script.pauseMs = 100;
+        script.ending = c.ending;
+        services.SetScript(script);
+        m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
+        m_view.events.clear();
+        m_view.response.clear();
+
+        EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
+
+        ASSERT_EQ(m_view.events.size(), 8);
+        EXPECT_EQ(m_view.events.mid(4, 3), (QStringList{QStringLiteral("cursor:wait"), QStringLiteral("cursor:default"),
+                                                        QStringLiteral("response")}));
+        const QString box = m_view.events.back();
+        EXPECT_TRUE(box.startsWith(failed) && box.endsWith(c.explanation)) << box.toStdString();
+        EXPECT_EQ(m_view.response, c.response);
+        EXPECT_EQ(services.Requests().size(), 1u);
     }
 }
 

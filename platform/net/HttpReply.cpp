@@ -169,11 +169,15 @@ std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray&
     return QString::fromUtf8(out);
 }
 
-QByteArray inflateWith(const QByteArray& body, int windowBits)
+// Inflates as far as the data allows: failure receives why the stream stopped short of its end
+// (corrupt, cut, too large) and stays empty when it ended in good order.
+QByteArray inflateWith(const QByteArray& body, int windowBits, QString& failure)
 {
     z_stream stream{};
-    if (inflateInit2(&stream, windowBits) != Z_OK)
-        throw Exception(QStringLiteral("Cannot inflate the response"));
+    if (inflateInit2(&stream, windowBits) != Z_OK) {
+        failure = QStringLiteral("Cannot inflate the response");
+        return {};
+    }
     const auto end = std::unique_ptr<z_stream, decltype(&inflateEnd)>(&stream, &inflateEnd);
 
     QByteArray out;
@@ -185,15 +189,42 @@ QByteArray inflateWith(const QByteArray& body, int windowBits)
         stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
         stream.avail_out = static_cast<uInt>(chunk.size());
         status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END)
-            throw Exception(QStringLiteral("The compressed response is corrupt"));
-        out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - stream.avail_out));
-        if (out.size() > MaxBodySize)
-            throw Exception(QStringLiteral("The compressed response is too large"));
-        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
-            throw Exception(QStringLiteral("The compressed response is incomplete"));
+        if (status != Z_OK && status != Z_STREAM_END) {
+            failure = QStringLiteral("The compressed response is corrupt");
+            return out;
+        }
+        const qsizetype produced = static_cast<qsizetype>(chunk.size() - stream.avail_out);
+        if (produced > MaxBodySize - out.size()) {
+            failure = QStringLiteral("The compressed response is too large");
+            return out;
+        }
+        out.append(chunk.data(), produced);
+        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
+            failure = QStringLiteral("The compressed response is incomplete");
+            return out;
+        }
     }
     return out;
+}
+
+// The body inflated as the encoding says, as far as it goes; an encoding that is not known
+// leaves it as it is.
+QByteArray inflateEncoded(const QByteArray& body, const QByteArray& contentEncoding, QString& failure)
+{
+    const QByteArray encoding = contentEncoding.trimmed().toLower();
+    if (body.isEmpty())
+        return body;
+    if (encoding == "gzip" || encoding == "x-gzip")
+        return inflateWith(body, 15 + 16, failure);
+    if (encoding == "deflate") {
+        // "deflate" should be zlib-wrapped, but some servers send the raw stream.
+        QByteArray wrapped = inflateWith(body, 15, failure);
+        if (failure.isEmpty() || !wrapped.isEmpty())
+            return wrapped;
+        failure.clear();
+        return inflateWith(body, -15, failure);
+    }
+    return body;
 }
 
 } // namespace
@@ -309,20 +340,17 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* r
 
 QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding)
 {
-    const QByteArray encoding = contentEncoding.trimmed().toLower();
-    if (body.isEmpty())
-        return body;
-    if (encoding == "gzip" || encoding == "x-gzip")
-        return inflateWith(body, 15 + 16);
-    if (encoding == "deflate") {
-        // "deflate" should be zlib-wrapped, but some servers send the raw stream.
-        try {
-            return inflateWith(body, 15);
-        } catch (const Exception&) {
-            return inflateWith(body, -15);
-        }
-    }
-    return body;
+    QString failure;
+    QByteArray out = inflateEncoded(body, contentEncoding, failure);
+    if (!failure.isEmpty())
+        throw Exception(failure);
+    return out;
+}
+
+QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEncoding)
+{
+    QString failure;
+    return inflateEncoded(body, contentEncoding, failure);
 }
 
 bool IsTextualContentType(const QByteArray& contentType)

@@ -56,6 +56,9 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* r
 // Inflates a body sent with Content-Encoding gzip or deflate; any other encoding is returned
 // unchanged. Raises Exception when the data is corrupt or would inflate beyond a sane size.
 QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding);
+// As much of such a body as inflates: a stream cut short or corrupt gives what came before the
+// fault, at most MaxBodySize bytes. Never raises.
+QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEncoding);
 
 // Whether the media type is one a client shows as text (text/*, JSON, XML, form data ...);
 // a missing type counts as text.

@@ -146,6 +146,26 @@ QString withDetail(const QString& sentence, const QString& detail)
     return sentence + QStringLiteral("\r\nDetalhe técnico: ") + detail;
 }
 
+QString replyFailed(const TransferRequest& request, const QString& detail)
+{
+    return withDetail(QStringLiteral("A resposta do %1 falhou depois de começar a chegar.").arg(request.serverName),
+                      detail);
+}
+
+// Whether the reply's body ends where the connection ends: HTTP/1 with neither a length nor
+// chunks, for a status that has a body.
+bool endsWithTheConnection(const HttpReply& reply, const QByteArray& method)
+{
+    if (method == "HEAD" || reply.statusCode < 200 || reply.statusCode == 204 || reply.statusCode == 304 ||
+        !reply.version.startsWith("HTTP/1"))
+        return false;
+    if (reply.HeaderValue("Transfer-Encoding").toLower().contains("chunked"))
+        return false;
+    return !std::any_of(reply.headers.begin(), reply.headers.end(), [](const auto& header) {
+        return header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    });
+}
+
 } // namespace
 
 HttpTransfer::ScopedOptionRefusal::ScopedOptionRefusal(CURLoption option)
@@ -293,6 +313,8 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
     m_certificateGiven = false;
     m_alertReceived = -1;
     m_alertSent = -1;
+    m_replyDataReceived = false;
+    m_closeNotifyReceived = false;
     configure(easy.get(), request, url, headers.get(), reply);
 
     if (!m_loop)
@@ -305,6 +327,9 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
     if (outcome.kind == CurlEventLoop::Outcome::Cancelled)
         return std::nullopt;
     if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
+        long status = 0;
+        if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0)
+            reply.statusCode = static_cast<int>(status);
         QString message;
         if (reply.tooLarge) {
             message = QStringLiteral("The response is too large");
@@ -312,22 +337,34 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
             long verifyResult = X509_V_OK;
             curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
             message = failureMessage(outcome.code, outcome.kind == CurlEventLoop::Outcome::TimedOut,
-                                     outcome.kind == CurlEventLoop::Outcome::TooSlow, verifyResult, request);
-            // curl refuses some malformed header blocks (a folded line with no header before it)
-            // with a message about its own arguments.
-            if (outcome.code == CURLE_BAD_FUNCTION_ARGUMENT && !reply.statusLine.isEmpty())
-                message =
-                    withDetail(QStringLiteral("O servidor enviou uma resposta com cabeçalhos malformados."), message);
+                                     outcome.kind == CurlEventLoop::Outcome::TooSlow, verifyResult, request,
+                                     m_replyDataReceived || !reply.statusLine.isEmpty());
         }
         easy.reset();
         // Later requests must not ride on whatever state a failed transfer left behind.
         DropConnections();
-        throw ETransferFailed(message, outcome.code);
+        // An interim status (100 Continue) says nothing of what the server did with the request.
+        std::shared_ptr<const HttpReply> partial;
+        if (!reply.statusLine.isEmpty() && reply.statusCode >= 200)
+            partial = std::make_shared<const HttpReply>(std::move(reply));
+        throw ETransferFailed(message, outcome.code, std::move(partial));
     }
 
     long status = 0;
     if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
         reply.statusCode = static_cast<int>(status);
+    // curl takes the end of the connection for the end of a reply that has no length of its own,
+    // whether or not the server closed it with TLS's closing alert; without the alert, nothing
+    // tells a complete reply from one cut short.
+    if (endsWithTheConnection(reply, request.method) && !m_closeNotifyReceived) {
+        easy.reset();
+        DropConnections();
+        throw ETransferFailed(
+            replyFailed(request,
+                        QStringLiteral("The connection ended without TLS close_notify before a reply of no stated "
+                                       "length; it may be incomplete")),
+            CURLE_PARTIAL_FILE, std::make_shared<const HttpReply>(std::move(reply)));
+    }
     char* location = nullptr;
     if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         redirectUrl = location;
@@ -335,7 +372,7 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
 }
 
 QString HttpTransfer::failureMessage(CURLcode code, bool timedOut, bool tooSlow, long verifyResult,
-                                     const TransferRequest& request) const
+                                     const TransferRequest& request, bool replyBegan) const
 {
     if (tooSlow)
         return withDetail(QStringLiteral("O servidor não terminou a resposta dentro do tempo limite."),
@@ -350,6 +387,17 @@ QString HttpTransfer::failureMessage(CURLcode code, bool timedOut, bool tooSlow,
         curlText = QStringLiteral("Operation timed out after %1 milliseconds with no data received")
                        .arg(request.inactivityTimeoutMs);
 
+    // Once bytes of the reply came, the handshake was over and the server had taken the
+    // certificate: whatever fails now is the reply's, never the certificate's.
+    if (replyBegan && !timedOut) {
+        // curl refuses some malformed header blocks (a folded line with no header before it)
+        // with a message about its own arguments.
+        if (code == CURLE_BAD_FUNCTION_ARGUMENT)
+            return withDetail(QStringLiteral("O servidor enviou uma resposta com cabeçalhos malformados."), curlText);
+        return replyFailed(request, m_alertReceived > 0
+                                        ? alertText(m_alertReceived, true) + QStringLiteral("; ") + curlText
+                                        : curlText);
+    }
     const bool fatalReceived = m_alertReceived > 0;
     if (fatalReceived) {
         const QString detail = alertText(m_alertReceived, true);
@@ -419,6 +467,7 @@ CURLcode HttpTransfer::sslContextHook(CURL*, void* sslContext, void* self)
         return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_client_cert_cb(context, &HttpTransfer::clientCertificate);
     SSL_CTX_set_info_callback(context, &HttpTransfer::tlsInfo);
+    SSL_CTX_set_msg_callback(context, &HttpTransfer::tlsMessage);
     return CURLE_OK;
 }
 
@@ -438,6 +487,8 @@ void HttpTransfer::tlsInfo(const SSL* ssl, int where, int ret)
     if (!(where & SSL_CB_ALERT))
         return;
     auto* self = static_cast<HttpTransfer*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    if (self && (where & SSL_CB_READ) && (ret & 0xFF) == SSL_AD_CLOSE_NOTIFY)
+        self->m_closeNotifyReceived = true;
     // Only fatal alerts end a handshake or a connection; the first says why.
     constexpr int fatal = 2;
     if (!self || (ret >> 8) != fatal)
@@ -445,6 +496,19 @@ void HttpTransfer::tlsInfo(const SSL* ssl, int where, int ret)
     int& slot = (where & SSL_CB_READ) ? self->m_alertReceived : self->m_alertSent;
     if (slot < 0)
         slot = ret & 0xFF;
+}
+
+void HttpTransfer::tlsMessage(int writing, int, int contentType, const void* data, std::size_t length, SSL* ssl, void*)
+{
+    if (writing || length < 1)
+        return;
+    // Under TLS 1.3 every encrypted record is sent as application data; the type inside counts.
+    const bool tls13 = SSL_version(ssl) == TLS1_3_VERSION;
+    if (contentType != (tls13 ? SSL3_RT_INNER_CONTENT_TYPE : SSL3_RT_HEADER) ||
+        *static_cast<const unsigned char*>(data) != SSL3_RT_APPLICATION_DATA)
+        return;
+    if (auto* self = static_cast<HttpTransfer*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))))
+        self->m_replyDataReceived = true;
 }
 
 } // namespace net

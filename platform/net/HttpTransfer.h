@@ -24,14 +24,19 @@ class CurlEventLoop;
 class ETransferFailed : public Exception
 {
 public:
-    ETransferFailed(const QString& message, CURLcode code = CURLE_OK)
+    ETransferFailed(const QString& message, CURLcode code = CURLE_OK, std::shared_ptr<const HttpReply> partial = {})
         : Exception(message)
         , m_code(code)
+        , m_partial(std::move(partial))
     {}
     CURLcode Code() const { return m_code; }
+    // What arrived of the reply when the failure came after its final status line; null before.
+    const HttpReply* PartialReply() const { return m_partial.get(); }
 
 private:
     CURLcode m_code;
+    // Shared: an exception is copied as it travels, a body may be large.
+    std::shared_ptr<const HttpReply> m_partial;
 };
 
 // A transfer may take this many times its inactivity time-out in all, unless told otherwise.
@@ -61,6 +66,8 @@ struct TransferRequest
     bool redirectsStayWithOrigin = true;
     bool keepConnection = true;
     bool cookies = false;
+    // How failure messages name the server ("A resposta do <name> falhou ...").
+    QString serverName = QStringLiteral("servidor");
 };
 
 // One way to do an HTTPS request for both HTTP components: a fresh curl handle for every request
@@ -91,7 +98,9 @@ public:
     CertificateProvider ClientCertificate;
 
     // Performs the request and returns the final reply, with the status code as curl read it;
-    // nothing when it was cancelled. Raises ETransferFailed when no reply could be had.
+    // nothing when it was cancelled. Raises ETransferFailed when no complete reply could be had,
+    // with what arrived of it once its status line had come. A reply that ends with the
+    // connection is complete only when the server ended it with TLS's closing alert.
     std::optional<HttpReply> Perform(const TransferRequest& request);
     // Ends a running transfer; Perform then returns nothing.
     void Cancel();
@@ -120,11 +129,13 @@ private:
     void configure(CURL* easy, const TransferRequest& request, const QByteArray& url, curl_slist* headers,
                    HttpReply& reply);
     QString failureMessage(CURLcode code, bool timedOut, bool tooSlow, long verifyResult,
-                           const TransferRequest& request) const;
+                           const TransferRequest& request, bool replyBegan) const;
 
     static CURLcode sslContextHook(CURL* curl, void* sslContext, void* self);
     static int clientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey);
     static void tlsInfo(const SSL* ssl, int where, int ret);
+    static void tlsMessage(int writing, int version, int contentType, const void* data, std::size_t length, SSL* ssl,
+                           void* argument);
 
     Waiting m_waiting;
     std::unique_ptr<CurlEventLoop> m_loop;
@@ -136,6 +147,11 @@ private:
     bool m_certificateGiven = false;
     int m_alertReceived = -1;
     int m_alertSent = -1;
+    // Whether application data (the HTTP reply) came over TLS: the handshake is over then, and
+    // the server took the certificate.
+    bool m_replyDataReceived = false;
+    // Whether the server ended the connection with TLS's closing alert.
+    bool m_closeNotifyReceived = false;
 };
 
 } // namespace net

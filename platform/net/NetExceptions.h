@@ -53,3 +53,25 @@ public:
 private:
     int m_statusCode;
 };
+
+// A response whose status line came but which could not be read in full: cut short, reset,
+// malformed, too large, or a compressed body that does not inflate. The server has answered (a
+// 201 means the resource was most likely created), so the status goes with the failure; the
+// request's response holds what arrived.
+class EIncompleteResponse : public ERESTException
+{
+public:
+    EIncompleteResponse(const QString& message, const QString& statusLine, int statusCode)
+        : ERESTException(message)
+        , m_statusLine(statusLine)
+        , m_statusCode(statusCode)
+    {}
+
+    // As "HTTP/1.1 201 Created".
+    const QString& StatusLine() const { return m_statusLine; }
+    int StatusCode() const { return m_statusCode; }
+
+private:
+    QString m_statusLine;
+    int m_statusCode;
+};

@@ -152,6 +152,20 @@ void SSL_CTX_set_info_callback(SSL_CTX* ctx, void (*cb)(const SSL* ssl, int type
         real(ctx, cb);
 }
 
+void SSL_CTX_set_msg_callback(SSL_CTX* ctx, void (*cb)(int write_p, int version, int content_type, const void* buf,
+                                                       size_t len, SSL* ssl, void* arg))
+{
+    CALMORA_LAZY_FUNCTION(libssl(), SSL_CTX_set_msg_callback);
+    if (real)
+        real(ctx, cb);
+}
+
+int SSL_version(const SSL* ssl)
+{
+    CALMORA_LAZY_FUNCTION(libssl(), SSL_version);
+    return real ? real(ssl) : 0;
+}
+
 const char* SSL_alert_desc_string_long(int value)
 {
     CALMORA_LAZY_FUNCTION(libssl(), SSL_alert_desc_string_long);

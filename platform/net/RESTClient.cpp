@@ -137,10 +137,27 @@ void TRESTResponse::Fill(net::HttpReply reply, const QString& requestURI)
 {
     m_reply = std::move(reply);
     m_requestURI = requestURI;
-    // A body that cannot be inflated leaves the response without content, not with the last one's.
-    m_rawBytes.clear();
-    m_content.clear();
-    m_rawBytes = net::InflateBody(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
+    try {
+        m_rawBytes = net::InflateBody(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
+    } catch (const Exception&) {
+        // Never the last response's content: as much of this one as inflates.
+        m_rawBytes = net::InflateBodyPrefix(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
+        decodeContent();
+        throw;
+    }
+    decodeContent();
+}
+
+void TRESTResponse::FillIncomplete(net::HttpReply reply, const QString& requestURI)
+{
+    m_reply = std::move(reply);
+    m_requestURI = requestURI;
+    m_rawBytes = net::InflateBodyPrefix(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
+    decodeContent();
+}
+
+void TRESTResponse::decodeContent()
+{
     const QByteArray contentType = m_reply.HeaderValue("Content-Type");
     m_content = net::IsTextualContentType(contentType) ? net::DecodeBody(m_rawBytes, contentType) : QString();
 }
@@ -209,7 +226,14 @@ void TRESTRequest::Execute()
         request.redirectsStayWithOrigin = true;
         reply = Client->Transfer().Perform(request);
     } catch (const net::ETransferFailed& e) {
-        throw ERESTException(RequestFailed + e.Message());
+        const net::HttpReply* partial = e.PartialReply();
+        if (!partial)
+            throw ERESTException(RequestFailed + e.Message());
+        // The server has answered: its status goes with the failure, and what came of the reply
+        // into the response.
+        if (Response)
+            Response->FillIncomplete(*partial, uri);
+        throw EIncompleteResponse(RequestFailed + e.Message(), partial->StatusLineText(), partial->statusCode);
     }
     if (!reply)
         throw ERESTException(RequestFailed + QStringLiteral("the request was cancelled"));
@@ -217,10 +241,8 @@ void TRESTRequest::Execute()
     if (Response) {
         try {
             Response->Fill(std::move(*reply), uri);
-        } catch (const ERESTException&) {
-            throw;
         } catch (const Exception& e) {
-            throw ERESTException(RequestFailed + e.Message());
+            throw EIncompleteResponse(RequestFailed + e.Message(), Response->StatusLine(), Response->StatusCode());
         }
         if (Response->StatusCode() >= 500)
             throw ERequestError(Response->StatusLine(), Response->StatusCode());

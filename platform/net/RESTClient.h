@@ -115,10 +115,16 @@ public:
     const QString& FullRequestURI() const { return m_requestURI; }
 
     void Clear();
-    // Takes a finished transfer's reply (used by TRESTRequest).
+    // Takes a finished transfer's reply (used by TRESTRequest). Raises Exception when its body
+    // cannot be inflated; the response then holds as much of it as could be.
     void Fill(net::HttpReply reply, const QString& requestURI);
+    // Takes what arrived of a reply that failed after its status line: the status, the headers and
+    // the body as far as it can be read.
+    void FillIncomplete(net::HttpReply reply, const QString& requestURI);
 
 private:
+    void decodeContent();
+
     net::HttpReply m_reply;
     QByteArray m_rawBytes;
     QString m_content;
@@ -144,7 +150,9 @@ public:
 
     // Sends the request and fills the response. Raises ERESTException "REST request failed: "
     // and the transport's message for connection, TLS and time-out failures, and, after filling
-    // the response, ERequestError with the status line for a status of 500 or more.
+    // the response, ERequestError with the status line for a status of 500 or more. A reply that
+    // fails once its status line came (cut short, too large, a body that does not inflate) raises
+    // EIncompleteResponse with that status, the response holding what arrived.
     void Execute();
 
 private:

@@ -61,6 +61,7 @@ QString TclHttp::Get(const QString& url)
     request.redirectsStayWithOrigin = true;
     request.keepConnection = KeepConnection;
     request.cookies = AllowCookies;
+    request.serverName = QStringLiteral("servidor de autorização");
 
     std::optional<net::HttpReply> reply;
     m_reply.Reset();

@@ -1,6 +1,5 @@
 #include "MockTlsServer.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -14,32 +13,7 @@
 #include <openssl/err.h>
 #include <zlib.h>
 
-#include <QFile>
-
 namespace {
-
-using ContextPtr = std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>>;
-
-ContextPtr makeContext(const QString& certFile, const QString& keyFile, const QString& clientCaFile)
-{
-    ContextPtr context(SSL_CTX_new(TLS_server_method()));
-    if (!context)
-        throw std::runtime_error("mock server: no TLS context");
-    if (SSL_CTX_use_certificate_chain_file(context.get(), QFile::encodeName(certFile).constData()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(context.get(), QFile::encodeName(keyFile).constData(), SSL_FILETYPE_PEM) != 1)
-        throw std::runtime_error("mock server: cannot load " + certFile.toStdString());
-    // Sessions may be resumed, as a real server allows: a client that resumes would skip the
-    // certificate request, and the handshake records show it.
-    static const unsigned char sessionContext[] = "calmora-mock";
-    SSL_CTX_set_session_id_context(context.get(), sessionContext, sizeof sessionContext - 1);
-    if (!clientCaFile.isEmpty()) {
-        const QByteArray ca = QFile::encodeName(clientCaFile);
-        SSL_CTX_load_verify_locations(context.get(), ca.constData(), nullptr);
-        SSL_CTX_set_client_CA_list(context.get(), SSL_load_client_CA_file(ca.constData()));
-        SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-    }
-    return context;
-}
 
 QByteArray derOf(X509* cert)
 {
@@ -52,79 +26,7 @@ QByteArray derOf(X509* cert)
     return der;
 }
 
-bool readMore(SSL* ssl, QByteArray& buffer)
-{
-    char chunk[16384];
-    const int n = SSL_read(ssl, chunk, sizeof chunk);
-    if (n <= 0)
-        return false;
-    buffer.append(chunk, n);
-    return true;
-}
-
-bool writeAll(SSL* ssl, const QByteArray& data)
-{
-    qsizetype sent = 0;
-    while (sent < data.size()) {
-        const int n = SSL_write(ssl, data.constData() + sent, static_cast<int>(data.size() - sent));
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
-// Reads one request off the connection; false at the end of the connection.
-bool readRequest(SSL* ssl, QByteArray& buffer, MockTlsServer::Request& request)
-{
-    qsizetype end = -1;
-    while ((end = buffer.indexOf("\r\n\r\n")) < 0) {
-        if (!readMore(ssl, buffer))
-            return false;
-    }
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffer.remove(0, end + 4);
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.target = requestLine.value(1);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        request.headers.emplace_back(line.left(colon), line.mid(colon + 1).trimmed());
-        if (line.left(colon).compare("Content-Length", Qt::CaseInsensitive) == 0)
-            length = line.mid(colon + 1).trimmed().toLongLong();
-    }
-    while (buffer.size() < length) {
-        if (!readMore(ssl, buffer))
-            return false;
-    }
-    request.body = buffer.left(length);
-    buffer.remove(0, length);
-    return true;
-}
-
 } // namespace
-
-QByteArray MockTlsServer::Request::HeaderValue(const QByteArray& name) const
-{
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
-}
-
-bool MockTlsServer::Request::HasHeader(const QByteArray& name) const
-{
-    for (const auto& header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
 
 QByteArray GzipCompress(const QByteArray& data)
 {
@@ -146,22 +48,12 @@ MockTlsServer::MockTlsServer(Options options)
 {
     // A client that hangs up while we write must not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
-    m_context = makeContext(m_options.certFile, m_options.keyFile, m_options.clientCaFile);
+    m_context = MakeServerTlsContext(m_options.certFile, m_options.keyFile, m_options.clientCaFile);
     if (!m_options.untrustedCertFile.isEmpty())
         m_untrustedContext =
-            makeContext(m_options.untrustedCertFile, m_options.untrustedKeyFile, m_options.clientCaFile);
+            MakeServerTlsContext(m_options.untrustedCertFile, m_options.untrustedKeyFile, m_options.clientCaFile);
 
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listener, 64) != 0)
-        throw std::runtime_error("mock server: cannot listen on 127.0.0.1");
-    socklen_t length = sizeof address;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    m_listener = ListenOnLoopback(m_port);
     if (pipe2(m_wakeup, O_CLOEXEC) != 0)
         throw std::runtime_error("mock server: no pipe");
     m_acceptThread = std::thread([this] { acceptLoop(); });
@@ -332,7 +224,7 @@ void MockTlsServer::serve(int fd, int connection)
     while (handshake.succeeded && !m_stopping) {
         Request request;
         request.connection = connection;
-        if (!readRequest(ssl.get(), buffer, request))
+        if (!ReadHttpRequest(ssl.get(), buffer, request))
             break;
         {
             std::lock_guard lock(m_mutex);
@@ -391,16 +283,16 @@ bool MockTlsServer::answer(SSL* ssl, const Request& request, int drops)
     if (!reply.rawHead.isEmpty())
         head = reply.rawHead;
     if (reply.trickleMs > 0) {
-        if (!writeAll(ssl, head))
+        if (!WriteAllTls(ssl, head))
             return false;
         for (const char byte : body) {
             const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.trickleMs);
             while (!m_stopping && std::chrono::steady_clock::now() < next)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (m_stopping || !writeAll(ssl, QByteArray(1, byte)))
+            if (m_stopping || !WriteAllTls(ssl, QByteArray(1, byte)))
                 return false;
         }
-    } else if (!writeAll(ssl, head + body)) {
+    } else if (!WriteAllTls(ssl, head + body)) {
         return false;
     }
     const bool closeRequested = request.HeaderValue("Connection").compare("close", Qt::CaseInsensitive) == 0;

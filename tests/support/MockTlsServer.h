@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "net/NetHandles.h"
+#include "TlsServerParts.h"
 
 // An HTTPS server on 127.0.0.1 (an ephemeral port) for the network tests: OpenSSL in threads of
 // its own, one per connection, keep-alive as HTTP/1.1 has it. It answers each route with a reply
@@ -44,17 +45,7 @@ public:
         int trickleMs = 0;
     };
 
-    struct Request
-    {
-        QByteArray method;
-        QByteArray target;
-        std::vector<Header> headers;
-        QByteArray body;
-        int connection = 0;
-        // The header of that name (letter case ignored); empty when there is none.
-        QByteArray HeaderValue(const QByteArray& name) const;
-        bool HasHeader(const QByteArray& name) const;
-    };
+    using Request = RecordedRequest;
 
     struct Handshake
     {

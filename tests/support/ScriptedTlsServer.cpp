@@ -1,0 +1,138 @@
+#include "ScriptedTlsServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+
+#include "TestCertificates.h"
+
+ScriptedTlsServer::ScriptedTlsServer()
+    : ScriptedTlsServer(Options{})
+{}
+
+ScriptedTlsServer::ScriptedTlsServer(Options options)
+{
+    // A client that hangs up while we write must not end the test process.
+    std::signal(SIGPIPE, SIG_IGN);
+    const TestCertificates& pki = TestCertificates::Instance();
+    m_context = MakeServerTlsContext(pki.Server().certFile, pki.Server().keyFile,
+                                     options.requireClientCertificate ? pki.RootCaFile() : QString());
+    m_listener = ListenOnLoopback(m_port);
+    if (pipe2(m_wakeup, O_CLOEXEC) != 0)
+        throw std::runtime_error("scripted server: no pipe");
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+}
+
+ScriptedTlsServer::~ScriptedTlsServer()
+{
+    m_stopping = true;
+    const char wake = 'x';
+    [[maybe_unused]] const auto written = write(m_wakeup[1], &wake, 1);
+    m_acceptThread.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const int fd : m_openSockets)
+            shutdown(fd, SHUT_RDWR);
+        connections.swap(m_connections);
+    }
+    for (std::thread& t : connections)
+        t.join();
+    close(m_listener);
+    close(m_wakeup[0]);
+    close(m_wakeup[1]);
+}
+
+QString ScriptedTlsServer::Url(const QString& path) const
+{
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path);
+}
+
+void ScriptedTlsServer::SetScript(Script script)
+{
+    std::lock_guard lock(m_mutex);
+    m_script = std::move(script);
+}
+
+std::vector<ScriptedTlsServer::Request> ScriptedTlsServer::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+int ScriptedTlsServer::Connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nextConnection - 1;
+}
+
+bool ScriptedTlsServer::pause(int milliseconds) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!m_stopping && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !m_stopping;
+}
+
+void ScriptedTlsServer::acceptLoop()
+{
+    while (!m_stopping) {
+        pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wakeup[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        if (m_stopping || (fds[1].revents & POLLIN))
+            break;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Each piece leaves at once, so the pauses between them are what the client sees.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        std::lock_guard lock(m_mutex);
+        m_openSockets.push_back(fd);
+        const int connection = m_nextConnection++;
+        m_connections.emplace_back([this, fd, connection, script = m_script] { serve(fd, connection, script); });
+    }
+}
+
+void ScriptedTlsServer::serve(int fd, int connection, Script script)
+{
+    std::unique_ptr<SSL, net::CDeleter<SSL_free>> ssl(SSL_new(m_context.get()));
+    SSL_set_fd(ssl.get(), fd);
+    bool open = SSL_accept(ssl.get()) == 1;
+    QByteArray buffer;
+    for (int answered = 0; open && answered < script.requestsPerConnection && !m_stopping; ++answered) {
+        Request request;
+        request.connection = connection;
+        if (!ReadHttpRequest(ssl.get(), buffer, request))
+            break;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(request);
+        }
+        for (std::size_t i = 0; open && i < script.pieces.size(); ++i)
+            open = (i == 0 || pause(script.pauseMs)) && WriteAllTls(ssl.get(), script.pieces[i]);
+    }
+    if (open && pause(script.pauseMs)) {
+        if (script.ending == Ending::CloseNotify) {
+            SSL_shutdown(ssl.get());
+        } else if (script.ending == Ending::Reset) {
+            const linger reset{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+    }
+    ERR_clear_error();
+    std::lock_guard lock(m_mutex);
+    std::erase(m_openSockets, fd);
+    close(fd);
+}

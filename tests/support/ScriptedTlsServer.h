@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "TlsServerParts.h"
+
+// An HTTPS server on 127.0.0.1 (an ephemeral port) that answers every request with bytes the test
+// gives, whatever they say, and ends the connection in the way the test chooses: for replies cut
+// short, malformed or ended without TLS's closing alert, which a well-behaved server never sends.
+// It presents the test server certificate and records every request it reads.
+class ScriptedTlsServer
+{
+public:
+    using Request = RecordedRequest;
+
+    // How a connection ends once its replies are sent.
+    enum class Ending
+    {
+        // TLS close_notify, then the TCP connection is closed.
+        CloseNotify,
+        // The TCP connection is closed without a TLS alert.
+        Close,
+        // The TCP connection is reset (SO_LINGER 0, then closed).
+        Reset,
+    };
+
+    struct Script
+    {
+        // Sent after each request is read, one piece after the other, pauseMs apart.
+        std::vector<QByteArray> pieces;
+        // Also waited after the last piece, before the connection ends.
+        int pauseMs = 0;
+        Ending ending = Ending::CloseNotify;
+        // Requests answered on one connection before it ends; it also ends when the client closes.
+        int requestsPerConnection = 1;
+    };
+
+    struct Options
+    {
+        // Requires a client certificate issued under the test root, as the authorisation server does.
+        bool requireClientCertificate = false;
+    };
+
+    explicit ScriptedTlsServer(Options options);
+    ScriptedTlsServer();
+    ~ScriptedTlsServer();
+    ScriptedTlsServer(const ScriptedTlsServer&) = delete;
+    ScriptedTlsServer& operator=(const ScriptedTlsServer&) = delete;
+
+    quint16 Port() const { return m_port; }
+    // "https://127.0.0.1:<port>" followed by the path.
+    QString Url(const QString& path) const;
+
+    // Applies to connections accepted from now on.
+    void SetScript(Script script);
+    // The requests read so far, in the order they came.
+    std::vector<Request> Requests() const;
+    // The connections accepted so far, whatever became of them.
+    int Connections() const;
+
+private:
+    void acceptLoop();
+    void serve(int fd, int connection, Script script);
+    // Waits, unless the server stops meanwhile; false when it does.
+    bool pause(int milliseconds) const;
+
+    TlsContextPtr m_context;
+    int m_listener = -1;
+    int m_wakeup[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptThread;
+
+    mutable std::mutex m_mutex;
+    Script m_script;
+    std::vector<std::thread> m_connections;
+    std::vector<int> m_openSockets;
+    std::vector<Request> m_requests;
+    int m_nextConnection = 1;
+};

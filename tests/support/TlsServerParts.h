@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <openssl/ssl.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include "net/NetHandles.h"
+
+// What the tests' TLS servers on 127.0.0.1 have in common: their TLS context, how they read a
+// request off a connection and write a reply to it, and the record they keep of each request.
+
+struct RecordedRequest
+{
+    using Header = std::pair<QByteArray, QByteArray>;
+
+    QByteArray method;
+    QByteArray target;
+    std::vector<Header> headers;
+    QByteArray body;
+    int connection = 0;
+    // The header of that name (letter case ignored); empty when there is none.
+    QByteArray HeaderValue(const QByteArray& name) const;
+    bool HasHeader(const QByteArray& name) const;
+};
+
+using TlsContextPtr = std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>>;
+
+// A server context with that certificate chain and key; with a client CA file it requires a
+// client certificate issued under that CA.
+TlsContextPtr MakeServerTlsContext(const QString& certFile, const QString& keyFile, const QString& clientCaFile);
+
+// Reads one request (its body by Content-Length) off the connection; false at its end. Bytes read
+// beyond the request stay in buffer for the next one.
+bool ReadHttpRequest(SSL* ssl, QByteArray& buffer, RecordedRequest& request);
+bool WriteAllTls(SSL* ssl, const QByteArray& data);
+
+// A socket listening on 127.0.0.1 at an ephemeral port; raises std::runtime_error when none can be had.
+int ListenOnLoopback(quint16& port);
