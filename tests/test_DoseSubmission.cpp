@@ -127,7 +127,7 @@ TEST(ResponseDisplayText, HeadersThenAnEmptyLineThenTheBody)
         {"JSON re-indented by four", headers, QStringLiteral(R"({"id":"1","issue":[{"code":"x/y\\z"}],"n":1.50})"),
          QStringLiteral(
              "Content-Type=application/json\r\nLocation=/x/1\r\n\r\n"
-             "{\r\n    \"id\": \"1\",\r\n    \"issue\": [\r\n        {\r\n            \"code\": \"x/y\\\\z\"\r\n"
+             "{\r\n    \"id\": \"1\",\r\n    \"issue\": [\r\n        {\r\n            \"code\": \"x\\/y\\\\z\"\r\n"
              "        }\r\n    ],\r\n    \"n\": 1.50\r\n}")},
         {"not JSON as received", headers, QStringLiteral("Erro interno\r\n{"),
          QStringLiteral("Content-Type=application/json\r\nLocation=/x/1\r\n\r\nErro interno\r\n{")},
@@ -137,6 +137,38 @@ TEST(ResponseDisplayText, HeadersThenAnEmptyLineThenTheBody)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResponseDisplayText(c.headers, c.content), c.expected);
+    }
+}
+
+// The body is written again as the document's writer writes it, slashes escaped, and nothing of
+// that escaping is taken back: a text means what it meant, whichever escapes the reply chose.
+TEST(ResponseDisplayText, TextsAreWrittenAsTheDocumentsWriterWritesThem)
+{
+    struct Case
+    {
+        const char* name;
+        QString content;
+        QString body;
+    };
+    const Case cases[] = {
+        {"slashes", QStringLiteral(R"({"url":"http://x/y"})"),
+         QStringLiteral("{\r\n    \"url\": \"http:\\/\\/x\\/y\"\r\n}")},
+        {"a slash already escaped", QStringLiteral(R"(["a\/b","\u002F"])"),
+         QStringLiteral("[\r\n    \"a\\/b\",\r\n    \"\\/\"\r\n]")},
+        {"a slash in a name", QStringLiteral(R"({"a/b":1})"), QStringLiteral("{\r\n    \"a\\/b\": 1\r\n}")},
+        {"letters beyond ASCII as they are", QStringLiteral(R"(["\u00e9","é","\ud83d\udc89"])"),
+         QStringLiteral("[\r\n    \"é\",\r\n    \"é\",\r\n    \"\U0001F489\"\r\n]")},
+        {"a letter escaped for no need", QStringLiteral(R"(["\u0041"])"), QStringLiteral("[\r\n    \"A\"\r\n]")},
+        {"the five control characters with a letter", QStringLiteral(R"(["\u0008\u0009\u000a\u000c\u000d"])"),
+         QStringLiteral("[\r\n    \"\\b\\t\\n\\f\\r\"\r\n]")},
+        {"other control characters in hexadecimal", QStringLiteral(R"(["\u0001\u001f\u007f"])"),
+         QStringLiteral("[\r\n    \"\\u0001\\u001F\u007f\"\r\n]")},
+        {"quote and backslash", QStringLiteral(R"(["\"\\"])"), QStringLiteral("[\r\n    \"\\\"\\\\\"\r\n]")},
+        {"half a surrogate pair", QStringLiteral(R"(["\ud83d!"])"), QStringLiteral("[\r\n    \"\uFFFD!\"\r\n]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ResponseDisplayText({}, c.content), QStringLiteral("\r\n") + c.body);
     }
 }
 
