@@ -21,6 +21,7 @@
 #include "net/TclCertificateStore.h"
 #include "net/TclHttp.h"
 #include "BitBtn.h"
+#include "DoseForm.h"
 #include "DoseSubmission.h"
 #include "DoseSubmissionView.h"
 #include "Memo.h"
@@ -33,6 +34,7 @@
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RunOnce.h"
+#include "SampleDose.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
@@ -251,21 +253,12 @@ protected:
 
     void FillValid()
     {
-        const WindowControls& w = *m_controls;
-        w.cmbCer->SetText(TestCertificates::ClinicLabel());
-        w.edtPac->setText(QStringLiteral("123.456.789-09"));
-        w.edtUsr->setText(QStringLiteral("CNS 700 0000 0000 0000"));
-        w.edtLot->setText(QStringLiteral(" L-1/22 "));
-        w.edtCodRNDS->setText(QStringLiteral("4321"));
-        w.edtRespInfo->setText(QStringLiteral("123 456"));
-        w.edtCNES->setText(QStringLiteral("7654321"));
-        w.cmbVac->SetText(w.cmbVac->itemText(0));
-        w.cmbFab->SetText(QStringLiteral("Fabricante que não está na lista"));
-        w.edtApl->setText(QStringLiteral("05/08/2022"));
-        w.edtVld->setText(QStringLiteral("31/12/2023"));
-        w.cmbLoc->SetText(w.cmbLoc->itemText(1));
-        w.cmbVia->SetText(w.cmbVia->itemText(0));
-        w.edtDos->setText(QStringLiteral("1ª dose"));
+        DoseForm form;
+        form.edtUsr = QStringLiteral("CNS 700 0000 0000 0000");
+        form.edtLot = QStringLiteral(" L-1/22 ");
+        form.cmbFab = QStringLiteral("Fabricante que não está na lista");
+        form.cmbLoc = 1;
+        FillDoseForm(*m_controls, form);
     }
 
     static bool Focused(QWidget* control)
@@ -472,21 +465,9 @@ protected:
 
     static TImmunizationFields Fields()
     {
-        TImmunizationFields f;
-        f.Stamp = {EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
-        f.ClinicCode = QStringLiteral("4321");
+        TImmunizationFields f = SampleDose();
         f.RespInfo = QStringLiteral("123 456");
-        f.CNES = QStringLiteral("7654321");
-        f.Patient = QStringLiteral("12345678909");
-        f.Applicator = QStringLiteral("700000000000000");
-        f.VaccineCode = QStringLiteral("86");
-        f.ManufacturerCode = QStringLiteral("149");
-        f.SiteCode = QStringLiteral("56");
-        f.RouteCode = QStringLiteral("2");
         f.Lot = QStringLiteral("L-1");
-        f.Dose = QStringLiteral("1");
-        f.ApplicationDate = EncodeDate(2022, 8, 5);
-        f.ValidityDate = EncodeDate(2023, 12, 31);
         return f;
     }
 
