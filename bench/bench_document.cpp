@@ -5,26 +5,16 @@
 #include "core/Json.h"
 #include "DoseSubmission.h"
 #include "ImmunizationDocument.h"
+#include "SampleDose.h"
 
 namespace {
 
+// The sample dose with texts that the writer escapes or that lie beyond ASCII.
 TImmunizationFields sampleFields()
 {
-    TImmunizationFields f;
-    f.Stamp = {EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
-    f.ClinicCode = QStringLiteral("12345");
-    f.RespInfo = QStringLiteral("123.456.789-09");
-    f.CNES = QStringLiteral("1234567");
-    f.Patient = QStringLiteral("700000000000001");
-    f.Applicator = QStringLiteral("12345678909");
-    f.VaccineCode = QStringLiteral("86");
-    f.ManufacturerCode = QStringLiteral("149");
-    f.SiteCode = QStringLiteral("56");
-    f.RouteCode = QStringLiteral("2");
+    TImmunizationFields f = SampleDose();
     f.Lot = QStringLiteral("AB\"12/3");
     f.Dose = QStringLiteral("1ª dose");
-    f.ApplicationDate = EncodeDate(2022, 8, 5);
-    f.ValidityDate = EncodeDate(2023, 1, 31);
     return f;
 }
 

@@ -27,7 +27,8 @@ inline constexpr qsizetype MaxReformattedBodyLength = 8 * 1024 * 1024;
 
 // What "Dados Recebidos" shows of a response: each header line followed by CR LF, one more
 // CR LF, then the body, written again with four blanks per level when it is JSON and that text
-// stays within the bound above, else as received.
+// stays within the bound above, else as received. Written again, its texts are as the writer
+// writes them, slashes escaped too: the document's body alone takes those escapes out.
 QString ResponseDisplayText(const QStringList& headerLines, const QString& content);
 
 // The action behind "Gerar Evidência" once the fields have passed their checks: the token, the

@@ -167,6 +167,10 @@ std::unique_ptr<TJSONObject> BuildImmunizationBundle(const TImmunizationFields& 
 
 QString BuildImmunizationBody(const TImmunizationFields& aFields)
 {
-    // The writer escapes what JSON needs escaped and nothing more, so the text goes out as written.
-    return BuildImmunizationBundle(aFields, BundleIdentifier(GetTickCount()))->Format(2);
+    // The body shows every address with plain slashes. The writer escapes each slash, and only a slash's
+    // escape puts a backslash right before one (a slash never stands bare in its text), so taking those
+    // backslashes out keeps every other escape and leaves valid JSON that reads back as it was built.
+    QString body = BuildImmunizationBundle(aFields, BundleIdentifier(GetTickCount()))->Format(2);
+    body.replace(QStringLiteral("\\/"), QStringLiteral("/"));
+    return body;
 }

@@ -61,5 +61,5 @@ struct TImmunizationFields
 // The whole Bundle with the given identifier.
 std::unique_ptr<TJSONObject> BuildImmunizationBundle(const TImmunizationFields& aFields, const QString& aIdentifier);
 // The body sent and shown: the Bundle, its identifier from the tick count read now, written with
-// two blanks per level. Every typed value reads back unchanged from it.
+// two blanks per level and its slashes plain. Every typed value reads back unchanged from it.
 QString BuildImmunizationBody(const TImmunizationFields& aFields);

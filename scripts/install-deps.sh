@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev libgl-dev
     libcurl4-openssl-dev libssl-dev zlib1g-dev libnss3-dev libnss3-tools
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    openssl xvfb xauth clang-format
+    openssl curl xvfb xauth clang-format
     fonts-liberation fonts-wine fonts-dejavu-core
 )
 

@@ -2,15 +2,17 @@
 # The cost of one action ("Gerar Evidência": the token request with the clinic's certificate, then
 # the submission of the document) against local servers, beside the curl command line doing the
 # same two exchanges with the same certificate. Prints the median of each and their ratio.
+# Installs what is needed first, as scripts/run.sh does.
 #   scripts/measure-action.sh [build folder] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 runs=${2:-41}
 
-if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+bash scripts/install-deps.sh
+# The tool is built with the tests: a folder configured without them gets them, and keeps every
+# other setting (scripts/test.sh's folder stays as that script left it).
+cmake -S . -B "$dir" -G Ninja -DCALMORA_TESTS=ON >/dev/null
 cmake --build "$dir" --target measure_action >/dev/null
 tool="$dir/tests/measure_action"
 

@@ -8,8 +8,9 @@
 #
 #   bash scripts/measure-startup.sh [runs]        (default 9 runs, after one warm-up run)
 #
-# Runs on the offscreen platform, and under Xvfb when xvfb-run is there. The build folder is
-# build-startup unless CALMORA_STARTUP_BUILD names another.
+# Installs what is needed first, as scripts/run.sh does. Runs on the offscreen platform, and under
+# Xvfb when xvfb-run is there. The build folder is build-startup unless CALMORA_STARTUP_BUILD names
+# another.
 #
 # Both programs run with a home folder of their own whose NSS database holds one certificate with
 # its key, as a clinic's computer has: the program lists the user's certificates while its window
@@ -20,6 +21,7 @@ runs=${1:-9}
 build=${CALMORA_STARTUP_BUILD:-build-startup}
 
 if [ -z "${CALMORA_MEASURE_INNER:-}" ]; then
+    bash scripts/install-deps.sh
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALMORA_TESTS=OFF -DCALMORA_BENCH=ON >/dev/null
     cmake --build "$build" --target CalmoraRNDS minimal_window startup_probe >/dev/null
 fi

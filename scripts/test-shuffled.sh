@@ -16,7 +16,7 @@ for f in "$dir"/tests/test_*; do
     [ -f "$f" ] && [ -x "$f" ] && binaries+=("$f")
 done
 if [ ${#binaries[@]} -eq 0 ]; then
-    echo "test-shuffled.sh: no test executables in $dir/tests" >&2
+    echo "test-shuffled.sh: no test executables in $dir/tests; bash scripts/test.sh builds them in build" >&2
     exit 1
 fi
 

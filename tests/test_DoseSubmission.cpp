@@ -21,6 +21,7 @@
 #include "net/TclCertificateStore.h"
 #include "net/TclHttp.h"
 #include "BitBtn.h"
+#include "DoseForm.h"
 #include "DoseSubmission.h"
 #include "DoseSubmissionView.h"
 #include "Memo.h"
@@ -33,6 +34,7 @@
 #include "QtPrinters.h"
 #include "QtTestMain.h"
 #include "RunOnce.h"
+#include "SampleDose.h"
 #include "ScriptedTlsServer.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
@@ -128,7 +130,7 @@ TEST(ResponseDisplayText, HeadersThenAnEmptyLineThenTheBody)
         {"JSON re-indented by four", headers, QStringLiteral(R"({"id":"1","issue":[{"code":"x/y\\z"}],"n":1.50})"),
          QStringLiteral(
              "Content-Type=application/json\r\nLocation=/x/1\r\n\r\n"
-             "{\r\n    \"id\": \"1\",\r\n    \"issue\": [\r\n        {\r\n            \"code\": \"x/y\\\\z\"\r\n"
+             "{\r\n    \"id\": \"1\",\r\n    \"issue\": [\r\n        {\r\n            \"code\": \"x\\/y\\\\z\"\r\n"
              "        }\r\n    ],\r\n    \"n\": 1.50\r\n}")},
         {"not JSON as received", headers, QStringLiteral("Erro interno\r\n{"),
          QStringLiteral("Content-Type=application/json\r\nLocation=/x/1\r\n\r\nErro interno\r\n{")},
@@ -138,6 +140,38 @@ TEST(ResponseDisplayText, HeadersThenAnEmptyLineThenTheBody)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResponseDisplayText(c.headers, c.content), c.expected);
+    }
+}
+
+// The body is written again as the document's writer writes it, slashes escaped, and nothing of
+// that escaping is taken back: a text means what it meant, whichever escapes the reply chose.
+TEST(ResponseDisplayText, TextsAreWrittenAsTheDocumentsWriterWritesThem)
+{
+    struct Case
+    {
+        const char* name;
+        QString content;
+        QString body;
+    };
+    const Case cases[] = {
+        {"slashes", QStringLiteral(R"({"url":"http://x/y"})"),
+         QStringLiteral("{\r\n    \"url\": \"http:\\/\\/x\\/y\"\r\n}")},
+        {"a slash already escaped", QStringLiteral(R"(["a\/b","\u002F"])"),
+         QStringLiteral("[\r\n    \"a\\/b\",\r\n    \"\\/\"\r\n]")},
+        {"a slash in a name", QStringLiteral(R"({"a/b":1})"), QStringLiteral("{\r\n    \"a\\/b\": 1\r\n}")},
+        {"letters beyond ASCII as they are", QStringLiteral(R"(["\u00e9","é","\ud83d\udc89"])"),
+         QStringLiteral("[\r\n    \"é\",\r\n    \"é\",\r\n    \"\U0001F489\"\r\n]")},
+        {"a letter escaped for no need", QStringLiteral(R"(["\u0041"])"), QStringLiteral("[\r\n    \"A\"\r\n]")},
+        {"the five control characters with a letter", QStringLiteral(R"(["\u0008\u0009\u000a\u000c\u000d"])"),
+         QStringLiteral("[\r\n    \"\\b\\t\\n\\f\\r\"\r\n]")},
+        {"other control characters in hexadecimal", QStringLiteral(R"(["\u0001\u001f\u007f"])"),
+         QStringLiteral("[\r\n    \"\\u0001\\u001F\u007f\"\r\n]")},
+        {"quote and backslash", QStringLiteral(R"(["\"\\"])"), QStringLiteral("[\r\n    \"\\\"\\\\\"\r\n]")},
+        {"half a surrogate pair", QStringLiteral(R"(["\ud83d!"])"), QStringLiteral("[\r\n    \"\uFFFD!\"\r\n]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ResponseDisplayText({}, c.content), QStringLiteral("\r\n") + c.body);
     }
 }
 
@@ -220,21 +254,12 @@ protected:
 
     void FillValid()
     {
-        const WindowControls& w = *m_controls;
-        w.cmbCer->SetText(TestCertificates::ClinicLabel());
-        w.edtPac->setText(QStringLiteral("123.456.789-09"));
-        w.edtUsr->setText(QStringLiteral("CNS 700 0000 0000 0000"));
-        w.edtLot->setText(QStringLiteral(" L-1/22 "));
-        w.edtCodRNDS->setText(QStringLiteral("4321"));
-        w.edtRespInfo->setText(QStringLiteral("123 456"));
-        w.edtCNES->setText(QStringLiteral("7654321"));
-        w.cmbVac->SetText(w.cmbVac->itemText(0));
-        w.cmbFab->SetText(QStringLiteral("Fabricante que não está na lista"));
-        w.edtApl->setText(QStringLiteral("05/08/2022"));
-        w.edtVld->setText(QStringLiteral("31/12/2023"));
-        w.cmbLoc->SetText(w.cmbLoc->itemText(1));
-        w.cmbVia->SetText(w.cmbVia->itemText(0));
-        w.edtDos->setText(QStringLiteral("1ª dose"));
+        DoseForm form;
+        form.edtUsr = QStringLiteral("CNS 700 0000 0000 0000");
+        form.edtLot = QStringLiteral(" L-1/22 ");
+        form.cmbFab = QStringLiteral("Fabricante que não está na lista");
+        form.cmbLoc = 1;
+        FillDoseForm(*m_controls, form);
     }
 
     static bool Focused(QWidget* control)
@@ -441,21 +466,9 @@ protected:
 
     static TImmunizationFields Fields()
     {
-        TImmunizationFields f;
-        f.Stamp = {EncodeDate(2022, 8, 20) + EncodeTime(14, 3, 5, 123), -3 * 3600};
-        f.ClinicCode = QStringLiteral("4321");
+        TImmunizationFields f = SampleDose();
         f.RespInfo = QStringLiteral("123 456");
-        f.CNES = QStringLiteral("7654321");
-        f.Patient = QStringLiteral("12345678909");
-        f.Applicator = QStringLiteral("700000000000000");
-        f.VaccineCode = QStringLiteral("86");
-        f.ManufacturerCode = QStringLiteral("149");
-        f.SiteCode = QStringLiteral("56");
-        f.RouteCode = QStringLiteral("2");
         f.Lot = QStringLiteral("L-1");
-        f.Dose = QStringLiteral("1");
-        f.ApplicationDate = EncodeDate(2022, 8, 5);
-        f.ValidityDate = EncodeDate(2023, 12, 31);
         return f;
     }
 

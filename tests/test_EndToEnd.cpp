@@ -27,6 +27,7 @@
 #include "net/DatabaseLogin.h"
 #include "net/TclCertificateStore.h"
 #include "BitBtn.h"
+#include "DoseForm.h"
 #include "DoseSubmission.h"
 #include "KeyStrokes.h"
 #include "Memo.h"
@@ -37,6 +38,7 @@
 #include "Panel.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
+#include "SampleDose.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
@@ -118,21 +120,9 @@ protected:
 
     void Fill()
     {
-        const WindowControls& w = ui();
-        w.cmbCer->SetText(TestCertificates::ClinicLabel());
-        w.edtCNES->setText(QStringLiteral("7654321"));
-        w.edtRespInfo->setText(QStringLiteral("123 456"));
-        w.edtCodRNDS->setText(QStringLiteral("4321"));
-        w.edtPac->setText(QStringLiteral("123.456.789-09"));
-        w.edtUsr->setText(QStringLiteral("700000000000000"));
-        w.cmbVac->SetText(w.cmbVac->itemText(2));
-        w.cmbFab->SetText(w.cmbFab->itemText(0));
-        w.edtDos->setText(QStringLiteral("1ª dose"));
-        w.cmbLoc->SetText(w.cmbLoc->itemText(0));
-        w.cmbVia->SetText(w.cmbVia->itemText(0));
-        w.edtApl->setText(QStringLiteral("05/08/2022"));
-        w.edtLot->setText(QStringLiteral("AB\"12/3"));
-        w.edtVld->setText(QStringLiteral("31/12/2023"));
+        DoseForm form;
+        form.cmbVac = 2;
+        FillDoseForm(ui(), form);
     }
 
     // 2022-08-20 14:03:05.123 in São Paulo.
@@ -145,7 +135,7 @@ protected:
     QString ExpectedBody() const
     {
         const WindowControls& w = ui();
-        TImmunizationFields f;
+        TImmunizationFields f = SampleDose();
         f.Stamp = LocalTimeAt(StampMoment());
         f.ClinicCode = QStringLiteral("4321");
         f.RespInfo = QStringLiteral("123 456");
@@ -158,7 +148,6 @@ protected:
         f.RouteCode = QString::number(w.cmbVia->Items().GetObject(0));
         f.Lot = QStringLiteral("AB\"12/3");
         f.Dose = QStringLiteral("1ª dose");
-        f.ApplicationDate = EncodeDate(2022, 8, 5);
         f.ValidityDate = EncodeDate(2023, 12, 31);
         return BuildImmunizationBody(f);
     }

@@ -17,6 +17,7 @@
 #include "core/FormatSettings.h"
 #include "ImmunizationDocument.h"
 #include "QtPrinters.h"
+#include "SampleDose.h"
 
 namespace {
 
@@ -63,26 +64,6 @@ protected:
         tzset();
     }
 
-    static TImmunizationFields BaseFields()
-    {
-        TImmunizationFields f;
-        f.Stamp = {At(2022, 8, 20, 14, 3, 5, 123), -3 * 3600};
-        f.ClinicCode = S(u"12345");
-        f.RespInfo = S(u"123.456.789-09");
-        f.CNES = S(u"1234567");
-        f.Patient = S(u"700000000000001");
-        f.Applicator = S(u"12345678909");
-        f.VaccineCode = S(u"86");
-        f.ManufacturerCode = S(u"149");
-        f.SiteCode = S(u"56");
-        f.RouteCode = S(u"2");
-        f.Lot = S(u"AB/12");
-        f.Dose = S(u"1");
-        f.ApplicationDate = At(2022, 8, 5);
-        f.ValidityDate = At(2023, 1, 31);
-        return f;
-    }
-
     std::uint32_t m_tick = 12345;
 
 private:
@@ -92,7 +73,7 @@ private:
     Clock::TickFunction m_savedTick;
 };
 
-// The body of BaseFields with tick 12345 in Brasília time, lines joined with CR LF.
+// The body of the sample dose with tick 12345 in Brasília time, lines joined with CR LF.
 QString BaseBody()
 {
     static const char16_t text[] = uR"({
@@ -288,6 +269,10 @@ TEST_F(DocumentTest, BodyText)
          [](TImmunizationFields& f) { f.Dose = S(u"1\\2"); },
          12345,
          {{S(u"\"doseNumberString\": \"1\""), S(u"\"doseNumberString\": \"1\\\\2\"")}}},
+        {"lot with a backslash before a slash",
+         [](TImmunizationFields& f) { f.Lot = S(u"A\\/B\\\\//"); },
+         12345,
+         {{S(u"\"AB/12\""), S(u"\"A\\\\/B\\\\\\\\//\"")}}},
         {"lot with a tab",
          [](TImmunizationFields& f) { f.Lot = S(u"A\tB"); },
          12345,
@@ -324,7 +309,7 @@ TEST_F(DocumentTest, BodyText)
     const QString base = BaseBody();
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TImmunizationFields fields = BaseFields();
+        TImmunizationFields fields = SampleDose();
         c.change(fields);
         m_tick = c.tick;
         QString expected = base;
@@ -426,7 +411,7 @@ TEST_F(DocumentTest, TypedValuesSurviveTheBody)
         return text;
     };
     for (int round = 0; round < 300; ++round) {
-        TImmunizationFields f = BaseFields();
+        TImmunizationFields f = SampleDose();
         f.ClinicCode = randomText();
         f.RespInfo = randomText();
         f.CNES = randomText();

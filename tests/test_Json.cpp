@@ -89,7 +89,7 @@ TEST(Json, StringsAreEscapedSoTheyReadBackUnchanged)
     const Case cases[] = {
         {S(u"AB\"1"), S(u"\"AB\\\"1\"")},
         {S(u"1\\2"), S(u"\"1\\\\2\"")},
-        {S(u"a/b"), S(u"\"a/b\"")},
+        {S(u"a/b"), S(u"\"a\\/b\"")},
         {S(u"\b\t\n\f\r"), S(u"\"\\b\\t\\n\\f\\r\"")},
         {QString(QChar(0)) + S(u"\u0001\u001f\u007f"), S(u"\"\\u0000\\u0001\\u001F\u007f\"")},
         {S(u"1ª dose é ü"), S(u"\"1ª dose é ü\"")},
@@ -217,7 +217,7 @@ TEST(Json, ParseKeepsWhatWasWritten)
                                u"\"\":\"unnamed\",\"k\":1,\"k\":2,\"nested\":{\"deep\":[[],{}]}} \r\n");
     const auto value = ParseJSONValue(response);
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->ToString(), S(u"{\"id\":\"x/1\",\"n\":[0,-0,1.50,12345678901234567890123,1E300,-2e-3],"
+    EXPECT_EQ(value->ToString(), S(u"{\"id\":\"x\\/1\",\"n\":[0,-0,1.50,12345678901234567890123,1E300,-2e-3],"
                                    u"\"\":\"unnamed\",\"k\":1,\"k\":2,\"nested\":{\"deep\":[[],{}]}}"));
     EXPECT_EQ(ParseJSONValue(value->Format(4))->ToString(), value->ToString());
     EXPECT_EQ(ParseJSONValue(response.toUtf8())->ToString(), value->ToString());

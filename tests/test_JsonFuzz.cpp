@@ -544,6 +544,58 @@ std::string disagreement(const QByteArray& text)
     return {};
 }
 
+// Where written JSON text writes a text otherwise than the writer's rules say, or nothing. With the
+// text read back unchanged, the rules leave one way to write each text: the double quote, the
+// backslash and the slash escaped with a backslash; backspace, tab, line feed, form feed and carriage
+// return as \b \t \n \f \r; every other control character as \u00XX with capital digits; every
+// other character, beyond ASCII too, as it stands.
+std::string escapeRuleBroken(const QString& written)
+{
+    bool inString = false;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const char16_t c = written[i].unicode();
+        if (c == u'"') {
+            inString = !inString;
+            continue;
+        }
+        if (!inString)
+            continue;
+        if (c == u'/')
+            return "a slash written as it stands";
+        if (c < 0x20)
+            return "a control character written as it stands";
+        if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == written.size() || !written[i + 1].isLowSurrogate())
+                return "half a surrogate pair written";
+            ++i;
+            continue;
+        }
+        if (c != u'\\')
+            continue;
+        if (++i == written.size())
+            return "a backslash at the end";
+        const char16_t escaped = written[i].unicode();
+        if (QStringView(u"\"\\/bfnrt").contains(QChar(escaped)))
+            continue;
+        if (escaped != u'u' || i + 4 >= written.size())
+            return "an escape the writer does not make";
+        unsigned unit = 0;
+        for (int k = 1; k <= 4; ++k) {
+            const char16_t digit = written[i + k].unicode();
+            const int value = digit >= u'0' && digit <= u'9'   ? digit - u'0'
+                              : digit >= u'A' && digit <= u'F' ? digit - u'A' + 10
+                                                               : -1;
+            if (value < 0)
+                return "a hexadecimal escape with a digit the writer does not write";
+            unit = unit * 16 + static_cast<unsigned>(value);
+        }
+        if (unit >= 0x20 || QStringView(u"\b\t\n\f\r").contains(QChar(static_cast<char16_t>(unit))))
+            return "a hexadecimal escape for a character the writer writes otherwise";
+        i += 4;
+    }
+    return {};
+}
+
 // The readers without a tree against the tree of the same text.
 std::string treelessDisagreement(const QString& text, JsonSource& source)
 {
@@ -555,6 +607,11 @@ std::string treelessDisagreement(const QString& text, JsonSource& source)
     const QString expected = tree->Format(indentation);
     if (formatted != expected)
         return "formatted otherwise than the tree with " + std::to_string(indentation) + " blanks";
+    for (const QString& written : {expected, tree->ToString()}) {
+        const std::string broken = escapeRuleBroken(written);
+        if (!broken.empty())
+            return broken + " in " + written.toStdString();
+    }
     const std::unique_ptr<TJSONValue> again = ParseJSONValue(expected);
     if (!again || again->ToString() != tree->ToString())
         return "written text read back otherwise";

@@ -26,7 +26,7 @@ TEST(JSONBuilders, MakeJSONObjectTestsOnlyTheNames)
          u"{\"reference\":\"urn:uuid:transient-1\"}"},
         {"two in order",
          {u"system", u"http://x/y", u"code", u"8", u"", u""},
-         u"{\"system\":\"http://x/y\",\"code\":\"8\"}"},
+         u"{\"system\":\"http:\\/\\/x\\/y\",\"code\":\"8\"}"},
         {"empty value kept", {u"value", u"", u"", u"", u"", u""}, u"{\"value\":\"\"}"},
         {"second value without name", {u"a", u"1", u"", u"lost", u"", u""}, u"{\"a\":\"1\"}"},
         {"third after first", {u"a", u"1", u"", u"lost", u"c", u"3"}, u"{\"a\":\"1\",\"c\":\"3\"}"},
@@ -60,7 +60,7 @@ TEST(JSONBuilders, MakeJSONListObject)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"profile", u"http://x/p", u"", u"{\"profile\":[\"http://x/p\"]}"},
+        {u"profile", u"http://x/p", u"", u"{\"profile\":[\"http:\\/\\/x\\/p\"]}"},
         {u"profile", u"", u"b", u"{\"profile\":[\"\",\"b\"]}"},
         {u"profile", u"", u"", u"{\"profile\":[\"\"]}"},
         {u"p", u"a", u"b", u"{\"p\":[\"a\",\"b\"]}"},

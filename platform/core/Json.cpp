@@ -43,6 +43,8 @@ const char16_t* shortEscape(char16_t c)
         return u"\\\"";
     case u'\\':
         return u"\\\\";
+    case u'/':
+        return u"\\/";
     case u'\b':
         return u"\\b";
     case u'\t':
@@ -66,7 +68,7 @@ void writeString(QString& out, const QString& text)
     qsizetype run = 0; // start of the characters not yet written
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = data[i].unicode();
-        const bool plain = c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF);
+        const bool plain = c >= 0x20 && c != u'"' && c != u'\\' && c != u'/' && (c < 0xD800 || c > 0xDFFF);
         if (plain)
             continue;
         if (QChar::isHighSurrogate(c) && i + 1 < n && data[i + 1].isLowSurrogate()) {

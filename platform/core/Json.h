@@ -11,9 +11,9 @@
 
 // The JSON document classes: a tree of values in which every object and array owns what was added to it.
 //
-// Written text escapes the double quote, the backslash and every control character (the five with a
-// letter of their own as \b \t \n \f \r, the others as \u00XX) and nothing else: slashes and letters
-// beyond ASCII stay as they are, so any text comes back unchanged when the JSON is read again.
+// Written text escapes the double quote, the backslash, the slash and every control character (the
+// five with a letter of their own as \b \t \n \f \r, the others as \u00XX) and nothing else: letters
+// beyond ASCII stay as they are, and any text comes back unchanged when the JSON is read again.
 
 class TJSONValue
 {

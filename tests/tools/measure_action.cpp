@@ -21,10 +21,13 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "core/DateUtils.h"
 #include "gui/Application.h"
+#include "DoseForm.h"
 #include "ImmunizationDocument.h"
 #include "MockTlsServer.h"
 #include "OV.Procs.VCL.h"
+#include "SampleDose.h"
 #include "TestCertificates.h"
 #include "WindowControls.h"
 #include "mToolEdit.h"
@@ -44,21 +47,12 @@ MockTlsServer::Reply jsonReply(int status, const QByteArray& reason, const QByte
 
 void fill(TwMain& window)
 {
-    const WindowControls w(window);
-    w.cmbCer->SetText(qEnvironmentVariable("CERT_TEXT"));
-    w.edtCNES->setText(QStringLiteral("7654321"));
-    w.edtRespInfo->setText(QStringLiteral("12345678909"));
-    w.edtCodRNDS->setText(QStringLiteral("4321"));
-    w.edtPac->setText(QStringLiteral("123.456.789-09"));
-    w.edtUsr->setText(QStringLiteral("700000000000000"));
-    w.cmbVac->SetText(w.cmbVac->itemText(0));
-    w.cmbFab->SetText(w.cmbFab->itemText(0));
-    w.edtDos->setText(QStringLiteral("1"));
-    w.cmbLoc->SetText(w.cmbLoc->itemText(0));
-    w.cmbVia->SetText(w.cmbVia->itemText(0));
-    w.edtApl->setText(QStringLiteral("05/08/2022"));
-    w.edtLot->setText(QStringLiteral("L1"));
-    w.edtVld->setText(QStringLiteral("31/12/2023"));
+    DoseForm form;
+    form.cmbCer = qEnvironmentVariable("CERT_TEXT");
+    form.edtRespInfo = QStringLiteral("12345678909");
+    form.edtDos = QStringLiteral("1");
+    form.edtLot = QStringLiteral("L1");
+    FillDoseForm(WindowControls(window), form);
 }
 
 int serve()
@@ -79,18 +73,17 @@ int serve()
     servicesServer.SetReply("POST", "/api/fhir/r4/Bundle",
                             jsonReply(201, "Created", R"({"resourceType":"Bundle","id":"abc","type":"document"})"));
 
-    TImmunizationFields fields;
-    fields.Stamp = {44793.5, -3 * 3600};
+    // The document curl sends: the one the window's form gives, near enough (the codes are the
+    // sample's, not those of the lists' first rows).
+    TImmunizationFields fields = SampleDose();
     fields.ClinicCode = QStringLiteral("4321");
     fields.RespInfo = QStringLiteral("12345678909");
     fields.CNES = QStringLiteral("7654321");
     fields.Patient = QStringLiteral("12345678909");
     fields.Applicator = QStringLiteral("700000000000000");
-    fields.VaccineCode = fields.ManufacturerCode = fields.SiteCode = fields.RouteCode = QStringLiteral("1");
     fields.Lot = QStringLiteral("L1");
     fields.Dose = QStringLiteral("1");
-    fields.ApplicationDate = 44778;
-    fields.ValidityDate = 45291;
+    fields.ValidityDate = EncodeDate(2023, 12, 31);
     const QString bodyFile = pki.Home() + QStringLiteral("/body.json");
     QFile body(bodyFile);
     body.open(QIODevice::WriteOnly);
