@@ -146,6 +146,17 @@ QString withDetail(const QString& sentence, const QString& detail)
     return sentence + QStringLiteral("\r\nDetalhe técnico: ") + detail;
 }
 
+QString responseHeadersTooLong(const QString& detail)
+{
+    return withDetail(QStringLiteral("Os cabeçalhos da resposta do servidor são longos demais."), detail);
+}
+
+// The headers that describe a request's body; a GET in its place carries none of them.
+bool describesTheBody(const QByteArray& headerLine)
+{
+    return headerLine.left(8).compare("Content-", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 HttpTransfer::ScopedOptionRefusal::ScopedOptionRefusal(CURLoption option)
@@ -199,11 +210,21 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
 {
     if (m_running)
         throw ETransferFailed(QStringLiteral("The HTTP client is busy with another request"));
+    qsizetype headerBytes = 0;
+    for (const QByteArray& line : request.headerLines)
+        headerBytes += line.size() + 2;
+    if (headerBytes > MaxRequestHeaderSize)
+        throw ETransferFailed(
+            withDetail(QStringLiteral("Os cabeçalhos da requisição são longos demais para serem enviados."),
+                       QStringLiteral("Request header lines of %1 bytes; at most %2 are sent")
+                           .arg(headerBytes)
+                           .arg(MaxRequestHeaderSize)));
     const QUrl origin(QString::fromUtf8(request.url));
+    TransferRequest current = request;
     QByteArray url = request.url;
     for (int redirects = 0;; ++redirects) {
         QByteArray target;
-        std::optional<HttpReply> reply = performOnce(request, url, target);
+        std::optional<HttpReply> reply = performOnce(current, url, target);
         if (!reply || request.maxRedirects <= 0 || !isRedirect(reply->statusCode) || target.isEmpty())
             return reply;
         const QUrl next(QString::fromUtf8(target));
@@ -215,6 +236,12 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
         if (redirects >= request.maxRedirects)
             throw ETransferFailed(QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects),
                                   CURLE_TOO_MANY_REDIRECTS);
+        if (reply->statusCode == 303 && current.method != "GET" && current.method != "HEAD") {
+            current.method = "GET";
+            current.sendsBody = false;
+            current.body.clear();
+            std::erase_if(current.headerLines, describesTheBody);
+        }
         url = target;
     }
 }
@@ -240,6 +267,9 @@ void HttpTransfer::configure(CURL* easy, const TransferRequest& request, const Q
         CALMORA_SET(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     // Redirects are followed here, one request at a time, so each can be checked first.
     CALMORA_SET(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // A proxy's answer to CONNECT would reach the reply as a header block of its own, ahead of
+    // the server's, which it could not tell from trailers.
+    CALMORA_SET(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     CALMORA_SET(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, request.connectTimeoutMs)));
     CALMORA_SET(easy, CURLOPT_FORBID_REUSE, request.keepConnection ? 0L : 1L);
     if (request.cookies) {
@@ -306,8 +336,20 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         return std::nullopt;
     if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
         QString message;
-        if (reply.tooLarge) {
+        long requestSize = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestSize);
+        const QString curlNote = QString::fromUtf8(m_errorBuffer);
+        if (reply.headersTooLarge) {
+            message = responseHeadersTooLong(QStringLiteral("Response headers over %1 bytes").arg(MaxHeaderSize));
+        } else if (reply.tooLarge) {
             message = QStringLiteral("The response is too large");
+        } else if (curlNote.contains(QLatin1StringView("Too large response headers")) ||
+                   (outcome.code == CURLE_OUT_OF_MEMORY && requestSize > 0 && !reply.headersComplete)) {
+            // curl refuses one header line of over 100 KB as if memory had run out, with no note,
+            // and all of them over 300 KB as a receive error.
+            message = responseHeadersTooLong(
+                curlNote.isEmpty() ? QStringLiteral("A response header line over %1 bytes").arg(CURL_MAX_HTTP_HEADER)
+                                   : curlNote);
         } else {
             long verifyResult = X509_V_OK;
             curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
