@@ -54,8 +54,9 @@ std::vector<QByteArray> headerNames(const MockTlsServer::Request& request)
     return names;
 }
 
-// What curl refuses (one line over its own limit) and what the reply refuses (all the lines
-// together over MaxHeaderSize) are both named as headers too long, never as a lack of memory.
+// What curl refuses (a line or all of them over its limits) and what the reply refuses (all the
+// lines together over MaxHeaderSize) are named as headers too long, never as a lack of memory or
+// a refused certificate; so are trailers.
 std::vector<std::pair<const char*, MockTlsServer::Reply>> OverlongHeaderReplies(int status, const QByteArray& body)
 {
     MockTlsServer::Reply oneLine;
@@ -66,7 +67,19 @@ std::vector<std::pair<const char*, MockTlsServer::Reply>> OverlongHeaderReplies(
     manyLines.headers.clear();
     for (int i = 0; i < 1100; ++i)
         manyLines.headers.emplace_back("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'f'));
-    return {{"one line of 200 KB", oneLine}, {"1100 lines of 1 KB", manyLines}};
+    MockTlsServer::Reply longTrailer;
+    longTrailer.rawHead = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunk = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n";
+    longTrailer.body = chunk + "X-Long: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n";
+    MockTlsServer::Reply manyTrailers = longTrailer;
+    manyTrailers.body = chunk;
+    for (int i = 0; i < 1100; ++i)
+        manyTrailers.body += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(1000, 'f') + "\r\n";
+    manyTrailers.body += "\r\n";
+    return {{"one line of 200 KB", oneLine},
+            {"1100 lines of 1 KB", manyLines},
+            {"a trailer of 200 KB", longTrailer},
+            {"1100 trailers of 1 KB", manyTrailers}};
 }
 
 const char* const HeadersTooLong = "Os cabeçalhos da resposta do servidor são longos demais.";

@@ -151,6 +151,23 @@ QString responseHeadersTooLong(const QString& detail)
     return withDetail(QStringLiteral("Os cabeçalhos da resposta do servidor são longos demais."), detail);
 }
 
+// What passed curl's own limits on a response's headers, when that ended the transfer: curl
+// refuses one header line over 100 KB as if memory had run out (with no note), all of them over
+// 300 KB as a receive error, and a trailer over 64 KB as a chunk that ran out of memory.
+std::optional<QString> curlsHeaderLimit(CURL* easy, CURLcode code, const char* curlNote, const HttpReply& reply)
+{
+    const QString note = QString::fromUtf8(curlNote);
+    if (note.startsWith(QLatin1StringView("Too large response headers")))
+        return note;
+    if (note.startsWith(QLatin1StringView("Out of memory in chunked-encoding")))
+        return QStringLiteral("A trailer line over 64 KiB");
+    long requestSize = 0;
+    const bool sent = curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize) == CURLE_OK && requestSize > 0;
+    if (code == CURLE_OUT_OF_MEMORY && sent && !reply.headersComplete)
+        return note.isEmpty() ? QStringLiteral("A response header line over %1 bytes").arg(CURL_MAX_HTTP_HEADER) : note;
+    return std::nullopt;
+}
+
 // The headers that describe a request's body; a GET in its place carries none of them.
 bool describesTheBody(const QByteArray& headerLine)
 {
@@ -336,20 +353,13 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         return std::nullopt;
     if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
         QString message;
-        long requestSize = 0;
-        curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestSize);
-        const QString curlNote = QString::fromUtf8(m_errorBuffer);
         if (reply.headersTooLarge) {
             message = responseHeadersTooLong(QStringLiteral("Response headers over %1 bytes").arg(MaxHeaderSize));
         } else if (reply.tooLarge) {
             message = QStringLiteral("The response is too large");
-        } else if (curlNote.contains(QLatin1StringView("Too large response headers")) ||
-                   (outcome.code == CURLE_OUT_OF_MEMORY && requestSize > 0 && !reply.headersComplete)) {
-            // curl refuses one header line of over 100 KB as if memory had run out, with no note,
-            // and all of them over 300 KB as a receive error.
-            message = responseHeadersTooLong(
-                curlNote.isEmpty() ? QStringLiteral("A response header line over %1 bytes").arg(CURL_MAX_HTTP_HEADER)
-                                   : curlNote);
+        } else if (const std::optional<QString> detail =
+                       curlsHeaderLimit(easy.get(), outcome.code, m_errorBuffer, reply)) {
+            message = responseHeadersTooLong(*detail);
         } else {
             long verifyResult = X509_V_OK;
             curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
