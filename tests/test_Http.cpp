@@ -1,14 +1,23 @@
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "net/DatabaseLogin.h"
@@ -81,6 +90,108 @@ std::vector<std::pair<const char*, MockTlsServer::Reply>> OverlongHeaderReplies(
             {"a trailer of 200 KB", longTrailer},
             {"1100 trailers of 1 KB", manyTrailers}};
 }
+
+// A proxy on 127.0.0.1 for one HTTPS connection: it answers CONNECT with a header block of its
+// own, then relays the bytes both ways until either side closes.
+class ConnectProxy
+{
+public:
+    ConnectProxy()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("proxy: cannot listen on 127.0.0.1");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serveOne(); });
+    }
+    ~ConnectProxy()
+    {
+        shutdown(m_listener, SHUT_RDWR);
+        for (const int fd : {m_client.load(), m_upstream.load()}) {
+            if (fd >= 0)
+                shutdown(fd, SHUT_RDWR);
+        }
+        m_thread.join();
+        close(m_listener);
+    }
+    ConnectProxy(const ConnectProxy&) = delete;
+    ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+    quint16 Port() const { return m_port; }
+    // The target of the CONNECT received, as "host:port".
+    QByteArray Target() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_target;
+    }
+
+private:
+    void serveOne()
+    {
+        const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        m_client = client;
+        QByteArray head;
+        char buffer[16384];
+        while (!head.contains("\r\n\r\n")) {
+            const ssize_t n = read(client, buffer, sizeof buffer);
+            if (n <= 0)
+                return finish(client, -1);
+            head.append(buffer, n);
+        }
+        const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+        const QByteArray target = requestLine.value(1);
+        {
+            std::lock_guard lock(m_mutex);
+            m_target = target;
+        }
+        const int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_upstream = upstream;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<quint16>(target.mid(target.lastIndexOf(':') + 1).toUInt()));
+        const QByteArray established = "HTTP/1.1 200 Connection established\r\nX-Proxy: 1\r\n\r\n";
+        if (requestLine.value(0) != "CONNECT" ||
+            connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            write(client, established.constData(), std::size_t(established.size())) != established.size())
+            return finish(client, upstream);
+        pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+        while (poll(fds, 2, -1) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n <= 0 || write(fds[1 - i].fd, buffer, std::size_t(n)) != n)
+                    return finish(client, upstream);
+            }
+        }
+        finish(client, upstream);
+    }
+
+    void finish(int client, int upstream)
+    {
+        m_client = -1;
+        m_upstream = -1;
+        close(client);
+        if (upstream >= 0)
+            close(upstream);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_client{-1};
+    std::atomic<int> m_upstream{-1};
+    mutable std::mutex m_mutex;
+    QByteArray m_target;
+    std::thread m_thread;
+};
 
 const char* const HeadersTooLong = "Os cabeçalhos da resposta do servidor são longos demais.";
 
@@ -1272,6 +1383,29 @@ TEST_F(RestTest, RequestHeadersTooLongToSendAreNamed)
     EXPECT_NO_THROW(Post(large, QStringLiteral("1"), QStringLiteral("{}")));
     ASSERT_EQ(Rnds().Services().Requests().size(), 1u);
     EXPECT_EQ(Rnds().Services().Requests()[0].HeaderValue("X-Authorization-Server"), "Bearer " + large.toUtf8());
+}
+
+// A proxy's answer to CONNECT is no part of the response: the status and headers shown are the
+// server's.
+TEST_F(RestTest, ThroughAProxyTheResponseIsTheServersOwn)
+{
+    ConnectProxy proxy;
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(proxy.Port());
+    ASSERT_EQ(setenv("https_proxy", address.constData(), 1), 0);
+    const auto noProxy = qScopeGuard([this] {
+        m_client.Disconnect();
+        unsetenv("https_proxy");
+    });
+    m_client.Disconnect();
+
+    Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+
+    EXPECT_EQ(proxy.Target(), "127.0.0.1:" + QByteArray::number(Rnds().Services().Port()));
+    EXPECT_EQ(m_response.StatusCode(), 201);
+    EXPECT_EQ(m_response.StatusLine(), QStringLiteral("HTTP/1.1 201 Created"));
+    EXPECT_EQ(m_response.Headers(), (QStringList{QStringLiteral("Content-Type=application/json; charset=utf-8"),
+                                                 QStringLiteral("Content-Length=54")}));
+    EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
 }
 
 TEST_F(RestTest, TheBaseAddressIsJoinedWithOneSlash)
