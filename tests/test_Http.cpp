@@ -1278,7 +1278,7 @@ TEST_F(RestTest, ARedirectToAnotherServerIsTheResponse)
 {
     const QString elsewhere = Rnds().AuthBaseUrl() + QStringLiteral("destino");
     const QString otherScheme = QStringLiteral("http://127.0.0.1:%1/api/destino").arg(Rnds().Services().Port());
-    for (const int status : {303, 307})
+    for (const int status : {303, 307}) {
         for (const QString& location : {elsewhere, otherScheme}) {
             SCOPED_TRACE(status);
             SCOPED_TRACE(location.toStdString());
@@ -1299,6 +1299,7 @@ TEST_F(RestTest, ARedirectToAnotherServerIsTheResponse)
             EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
             EXPECT_TRUE(Rnds().Auth().Requests().empty());
         }
+    }
 }
 
 // Fields after a chunked body are trailers: the status, the headers and the reading of the body
