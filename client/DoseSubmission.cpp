@@ -8,10 +8,14 @@
 #include "core/Exceptions.h"
 #include "core/Json.h"
 #include "net/DatabaseLogin.h"
+#include "net/HttpTransfer.h"
 #include "net/NetExceptions.h"
 #include "net/TclCertificate.h"
 #include "DoseSubmissionView.h"
 #include "OV.Procs.h"
+
+// Three bytes of UTF-8 at most for each character, with room to spare for the other headers.
+static_assert(3 * MaxAccessTokenLength <= net::MaxRequestHeaderSize / 4);
 
 namespace {
 
@@ -54,7 +58,7 @@ std::optional<QString> AccessTokenFromReply(const QString& reply)
     QString token;
     if (!TryGetJSONMemberText(reply, QStringLiteral("access_token"), token))
         return std::nullopt;
-    if (token.isEmpty() || holdsControlCharacter(token))
+    if (token.isEmpty() || token.size() > MaxAccessTokenLength || holdsControlCharacter(token))
         return std::nullopt;
     return token;
 }

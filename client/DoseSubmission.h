@@ -16,9 +16,15 @@ class TDoseSubmissionView;
 // certificate.
 QString AuthenticationFailedMessage();
 
+// The longest token taken, in characters. Real tokens (signed JWTs) take one or two kilobytes;
+// the token travels in a request header, and 16 KiB stays far below what the transfer sends in
+// one (MaxRequestHeaderSize), so a token that passes here always reaches the server.
+inline constexpr qsizetype MaxAccessTokenLength = 16 * 1024;
+
 // The token in the authorisation server's reply: the member "access_token" read as text. Nothing
-// when the reply is no JSON, the member is missing or is an object or array, the text is empty,
-// or it holds a control character (it would end the header it is sent in).
+// when the reply is no JSON, the member is missing or is an object or array, the text is empty or
+// longer than MaxAccessTokenLength, or it holds a control character (it would end the header it
+// is sent in).
 std::optional<QString> AccessTokenFromReply(const QString& reply);
 
 // The longest body, in characters, that is shown re-indented; a body as long as that or longer

@@ -90,6 +90,24 @@ TEST(AccessTokenFromReply, ReadsTheMemberAsTextAndRefusesWhatCannotBeSent)
     }
 }
 
+// A token is sent in a request header. Real ones are a few kilobytes; one far past that cannot be
+// sent, and is no token.
+TEST(AccessTokenFromReply, ATokenTooLongForARequestHeaderIsRefused)
+{
+    struct Case
+    {
+        qsizetype length;
+        bool taken;
+    };
+    const Case cases[] = {{16 * 1024, true}, {16 * 1024 + 1, false}, {1024 * 1024, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString token(c.length, u'x');
+        const QString reply = QStringLiteral("{\"access_token\":\"") + token + QStringLiteral("\"}");
+        EXPECT_EQ(AccessTokenFromReply(reply), c.taken ? std::optional<QString>(token) : std::nullopt);
+    }
+}
+
 // A token reply of millions of values is read without a tree of them.
 TEST(AccessTokenFromReply, AHugeReplyCostsLittleMoreThanItsText)
 {
@@ -647,6 +665,67 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
         EXPECT_TRUE(box.startsWith(failed) && box.endsWith(c.explanation)) << box.toStdString();
         EXPECT_EQ(m_view.response, c.response);
         EXPECT_EQ(services.Requests().size(), 1u);
+    }
+}
+
+// A token of a megabyte would fail inside the transfer; it is refused where it arrives, and
+// nothing is posted.
+TEST_F(Submission, ATokenTooLongToSendIsAnAuthenticationFailure)
+{
+    Rnds().Auth().SetReply("GET", "/api/token",
+                           MockRnds::TokenReply(R"({"access_token":")" + QByteArray(1024 * 1024, 'x') + R"("})"));
+
+    EXPECT_EQ(SubmitAndKeepTheMessage(), AuthenticationFailedMessage());
+
+    EXPECT_EQ(m_view.events, (QStringList{QStringLiteral("token:"), QStringLiteral("certificate")}));
+    EXPECT_EQ(Rnds().Services().Connections(), 0);
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+}
+
+// Fields after a chunked body are trailers: the box and "Dados Recebidos" show the status and
+// headers of the header block, and the body is read as that block says.
+TEST_F(Submission, TrailersReachNeitherTheBoxNorTheHeadersShown)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray head;
+        QByteArray chunked;
+        // The view's last event, and the response shown (none for a server error).
+        QString outcome;
+        QString response;
+    };
+    const Case cases[] = {
+        {"a server error with an empty body",
+         "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "0\r\nX-Trailer: 1\r\n\r\n",
+         QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: HTTP/1.1 503 Service Unavailable"),
+         QString()},
+        {"an encoding named after a plain body",
+         "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "6\r\naceito\r\n0\r\nContent-Encoding: gzip\r\n\r\n",
+         QStringLiteral("info:A requisição foi processada corretamente"),
+         QStringLiteral("Content-Type=text/plain\r\nTransfer-Encoding=chunked\r\n\r\naceito")},
+        {"an empty body and a location after it",
+         "HTTP/1.1 201 Created\r\nLocation: /api/fhir/r4/Bundle/abc\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "0\r\nLocation: /api/elsewhere\r\nX-Trailer: 1\r\n\r\n",
+         QStringLiteral("info:A requisição foi processada corretamente"),
+         QStringLiteral("Location=/api/fhir/r4/Bundle/abc\r\nTransfer-Encoding=chunked\r\n\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view.events.clear();
+        m_view.response.clear();
+        MockTlsServer::Reply reply;
+        reply.rawHead = c.head;
+        reply.body = c.chunked;
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+
+        EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
+
+        ASSERT_FALSE(m_view.events.isEmpty());
+        EXPECT_EQ(m_view.events.back(), c.outcome);
+        EXPECT_EQ(m_view.response, c.response);
     }
 }
 

@@ -341,6 +341,70 @@ TEST_F(EndToEnd, ARedirectToAnotherServerIsShownWithTheErrorBoxAndTheTokenStaysH
     EXPECT_TRUE(m_exceptionBoxes.empty());
 }
 
+// A 303 after the POST says the document was taken and where its result is: the document goes
+// out once, the result is fetched with a GET on the same server, and that response decides the
+// box. Sent to another server, the 303 itself is the response.
+TEST_F(EndToEnd, ASeeOtherSendsTheDocumentOnceAndTheResultDecidesTheBox)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray location;
+        MockTlsServer::Reply result;
+        std::size_t gets;
+        QString box;
+        QString memo;
+    };
+    const QByteArray path = "/api/fhir/r4/Bundle/abc";
+    MockTlsServer::Reply found;
+    found.headers = {{"Content-Type", "text/plain"}};
+    found.body = "registro abc";
+    MockTlsServer::Reply missing = found;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    missing.body = "sem registro";
+    const QByteArray elsewhere = Rnds().AuthBaseUrl().toUtf8() + "fhir/r4/Bundle/abc";
+    const Case cases[] = {
+        {"the result is there", path, found, 1, Success,
+         QStringLiteral("Content-Type=text/plain\r\nContent-Length=12\r\n\r\nregistro abc")},
+        {"the result is not there", path, missing, 1, Failure,
+         QStringLiteral("Content-Type=text/plain\r\nContent-Length=12\r\n\r\nsem registro")},
+        {"the result is on another server", elsewhere, found, 0, Failure,
+         QStringLiteral("Location=") + QString::fromUtf8(elsewhere) + QStringLiteral("\r\nContent-Length=0\r\n\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        m_boxes.clear();
+        MockTlsServer::Reply seeOther;
+        seeOther.status = 303;
+        seeOther.reason = "See Other";
+        seeOther.headers = {{"Location", c.location}};
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", seeOther);
+        Rnds().Services().SetReply("GET", path, c.result);
+        Rnds().Services().SetReply("POST", path, MockRnds::JsonReply(201, "Created", "{}"));
+        Rnds().Auth().SetReply("GET", "/api/fhir/r4/Bundle/abc", c.result);
+
+        Press();
+
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, c.box);
+        EXPECT_EQ(ui().memoResp->toPlainText(), memoText(c.memo));
+        const auto requests = Rnds().Services().Requests();
+        ASSERT_EQ(requests.size(), 1 + c.gets);
+        EXPECT_EQ(requests[0].method, "POST");
+        EXPECT_EQ(QString::fromUtf8(requests[0].body), ExpectedBody());
+        if (c.gets == 1) {
+            EXPECT_EQ(requests[1].method, "GET");
+            EXPECT_EQ(requests[1].target, path);
+            EXPECT_TRUE(requests[1].body.isEmpty());
+        }
+        // The other server saw the token request alone.
+        EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
+    }
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+}
+
 TEST_F(EndToEnd, FailuresWhileSendingEndInTheErrorBoxAndLeaveTheResponseShown)
 {
     struct Case

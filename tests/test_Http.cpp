@@ -1,14 +1,23 @@
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTimer>
 
@@ -54,6 +63,138 @@ std::vector<QByteArray> headerNames(const MockTlsServer::Request& request)
         names.push_back(h.first);
     return names;
 }
+
+// What curl refuses (a line or all of them over its limits) and what the reply refuses (all the
+// lines together over MaxHeaderSize) are named as headers too long, never as a lack of memory or
+// a refused certificate; so are trailers.
+std::vector<std::pair<const char*, MockTlsServer::Reply>> OverlongHeaderReplies(int status, const QByteArray& body)
+{
+    MockTlsServer::Reply oneLine;
+    oneLine.status = status;
+    oneLine.headers = {{"X-Long", QByteArray(200 * 1024, 'a')}};
+    oneLine.body = body;
+    MockTlsServer::Reply manyLines = oneLine;
+    manyLines.headers.clear();
+    for (int i = 0; i < 1100; ++i)
+        manyLines.headers.emplace_back("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'f'));
+    MockTlsServer::Reply longTrailer;
+    longTrailer.rawHead = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunk = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n";
+    longTrailer.body = chunk + "X-Long: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n";
+    MockTlsServer::Reply manyTrailers = longTrailer;
+    manyTrailers.body = chunk;
+    for (int i = 0; i < 1100; ++i)
+        manyTrailers.body += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(1000, 'f') + "\r\n";
+    manyTrailers.body += "\r\n";
+    return {{"one line of 200 KB", oneLine},
+            {"1100 lines of 1 KB", manyLines},
+            {"a trailer of 200 KB", longTrailer},
+            {"1100 trailers of 1 KB", manyTrailers}};
+}
+
+// A proxy on 127.0.0.1 for one HTTPS connection: it answers CONNECT with a header block of its
+// own, then relays the bytes both ways until either side closes.
+class ConnectProxy
+{
+public:
+    ConnectProxy()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("proxy: cannot listen on 127.0.0.1");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serveOne(); });
+    }
+    ~ConnectProxy()
+    {
+        shutdown(m_listener, SHUT_RDWR);
+        for (const int fd : {m_client.load(), m_upstream.load()}) {
+            if (fd >= 0)
+                shutdown(fd, SHUT_RDWR);
+        }
+        m_thread.join();
+        close(m_listener);
+    }
+    ConnectProxy(const ConnectProxy&) = delete;
+    ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+    quint16 Port() const { return m_port; }
+    // The target of the CONNECT received, as "host:port".
+    QByteArray Target() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_target;
+    }
+
+private:
+    void serveOne()
+    {
+        const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        m_client = client;
+        QByteArray head;
+        char buffer[16384];
+        while (!head.contains("\r\n\r\n")) {
+            const ssize_t n = read(client, buffer, sizeof buffer);
+            if (n <= 0)
+                return finish(client, -1);
+            head.append(buffer, n);
+        }
+        const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+        const QByteArray target = requestLine.value(1);
+        {
+            std::lock_guard lock(m_mutex);
+            m_target = target;
+        }
+        const int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_upstream = upstream;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<quint16>(target.mid(target.lastIndexOf(':') + 1).toUInt()));
+        const QByteArray established = "HTTP/1.1 200 Connection established\r\nX-Proxy: 1\r\n\r\n";
+        if (requestLine.value(0) != "CONNECT" ||
+            connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            write(client, established.constData(), std::size_t(established.size())) != established.size())
+            return finish(client, upstream);
+        pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+        while (poll(fds, 2, -1) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n <= 0 || write(fds[1 - i].fd, buffer, std::size_t(n)) != n)
+                    return finish(client, upstream);
+            }
+        }
+        finish(client, upstream);
+    }
+
+    void finish(int client, int upstream)
+    {
+        m_client = -1;
+        m_upstream = -1;
+        close(client);
+        if (upstream >= 0)
+            close(upstream);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_client{-1};
+    std::atomic<int> m_upstream{-1};
+    mutable std::mutex m_mutex;
+    QByteArray m_target;
+    std::thread m_thread;
+};
+
+const char* const HeadersTooLong = "Os cabeçalhos da resposta do servidor são longos demais.";
 
 class NetworkTest : public testing::Test
 {
@@ -439,6 +580,52 @@ TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)
     Rnds().Auth().SetReply("GET", "/api/token", reply);
     EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
                 ThrowsMessage<EclSocketError>(StrEq("The response is too large")));
+}
+
+// Fields after a chunked body are trailers: they neither replace the status nor change how the
+// body is inflated or decoded.
+TEST_F(TokenRequestTest, TrailersChangeNothingOfTheReply)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray head;
+        QByteArray chunked;
+        QString body; // empty: an error status is raised
+    };
+    const Case cases[] = {
+        {"an encoding named after a plain body",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "14\r\n{\"access_token\":\"t\"}\r\n0\r\nContent-Encoding: gzip\r\n\r\n",
+         QStringLiteral(R"({"access_token":"t"})")},
+        {"a charset named after the body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "14\r\n{\"access_token\":\"t\"}\r\n0\r\nContent-Type: text/plain; charset=utf-16\r\n\r\n",
+         QStringLiteral(R"({"access_token":"t"})")},
+        {"a server error with an empty body", "HTTP/1.1 503 Service Unavailable\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "0\r\nX-Trailer: 1\r\n\r\n", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MockTlsServer::Reply reply;
+        reply.rawHead = c.head;
+        reply.body = c.chunked;
+        Rnds().Auth().SetReply("GET", "/api/token", reply);
+        if (!c.body.isEmpty())
+            EXPECT_EQ(m_http.Get(TokenUrl()), c.body);
+        else
+            EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                        ThrowsMessage<EclHttpError>(StrEq("HTTP/1.1 503 Service Unavailable")));
+    }
+}
+
+TEST_F(TokenRequestTest, OverlongReplyHeadersAreNamed)
+{
+    for (const auto& [name, reply] : OverlongHeaderReplies(200, R"({"access_token":"t"})")) {
+        SCOPED_TRACE(name);
+        Rnds().Auth().SetReply("GET", "/api/token", reply);
+        EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
+                    ThrowsMessage<EclSocketError>(AllOf(StartsWith(HeadersTooLong), Not(HasSubstr("memory")))));
+    }
 }
 
 TEST_F(TokenRequestTest, AUserAgentWithALineBreakIsRefusedBeforeSending)
@@ -989,8 +1176,9 @@ TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)
         bool absolute;
     };
     const Case cases[] = {
-        {301, "Moved Permanently", false},  {302, "Found", true},
-        {303, "See Other", false},          {307, "Temporary Redirect", true},
+        {301, "Moved Permanently", false},
+        {302, "Found", true},
+        {307, "Temporary Redirect", true},
         {308, "Permanent Redirect", false},
     };
     const QByteArray document = R"({"resourceType":"Bundle","type":"document"})";
@@ -1019,30 +1207,215 @@ TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)
     }
 }
 
+// A 303 says the document was taken and the result is elsewhere: that is fetched with a GET,
+// without the document or its type, and the other headers go along as to any page of the same
+// server. Redirects after it keep the GET.
+TEST_F(RestTest, ASeeOtherIsFetchedWithAGetAndTheDocumentGoesOnce)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray location;
+        // The replies to GETs, by path.
+        std::vector<std::pair<QByteArray, MockTlsServer::Reply>> pages;
+        std::vector<QByteArray> gets;
+        int status;
+        QString content;
+    };
+    const auto redirect = [](int status, const QByteArray& reason, const QByteArray& to) {
+        MockTlsServer::Reply r;
+        r.status = status;
+        r.reason = reason;
+        r.headers = {{"Location", to}};
+        return r;
+    };
+    const QByteArray result = "/api/fhir/r4/Bundle/abc";
+    const auto found = MockRnds::JsonReply(200, "OK", R"({"id":"abc"})");
+    const auto missing = MockRnds::JsonReply(404, "Not Found", R"({"issue":[]})");
+    const Case cases[] = {
+        {"a path", result, {{result, found}}, {result}, 200, QStringLiteral(R"({"id":"abc"})")},
+        {"an absolute address",
+         Rnds().ServicesBaseUrl().toUtf8() + "fhir/r4/Bundle/abc",
+         {{result, found}},
+         {result},
+         200,
+         QStringLiteral(R"({"id":"abc"})")},
+        {"a result that is not there", result, {{result, missing}}, {result}, 404, QStringLiteral(R"({"issue":[]})")},
+        {"then a temporary redirect",
+         "/api/a",
+         {{"/api/a", redirect(307, "Temporary Redirect", result)}, {result, found}},
+         {"/api/a", result},
+         200,
+         QStringLiteral(R"({"id":"abc"})")},
+    };
+    const QByteArray document = R"({"resourceType":"Bundle","type":"document"})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        auto& services = Rnds().Services();
+        services.SetReply("POST", "/api/fhir/r4/Bundle", redirect(303, "See Other", c.location));
+        for (const auto& [path, reply] : c.pages) {
+            services.SetReply("GET", path, reply);
+            services.SetReply("POST", path, MockRnds::JsonReply(201, "Created", "{}"));
+        }
+
+        EXPECT_NO_THROW(Post(QStringLiteral("tok"), QStringLiteral("1 2"), QString::fromUtf8(document)));
+
+        EXPECT_EQ(m_response.StatusCode(), c.status);
+        EXPECT_EQ(m_response.Content(), c.content);
+        const auto requests = services.Requests();
+        ASSERT_EQ(requests.size(), 1 + c.gets.size());
+        EXPECT_EQ(requests[0].method, "POST");
+        EXPECT_EQ(requests[0].body, document);
+        for (std::size_t i = 0; i < c.gets.size(); ++i) {
+            const auto& get = requests[i + 1];
+            EXPECT_EQ(get.method, "GET");
+            EXPECT_EQ(get.target, c.gets[i]);
+            EXPECT_TRUE(get.body.isEmpty());
+            EXPECT_FALSE(get.HasHeader("Content-Type"));
+            EXPECT_FALSE(get.HasHeader("Content-Length"));
+            EXPECT_EQ(get.HeaderValue("X-Authorization-Server"), "Bearer tok");
+            EXPECT_EQ(get.HeaderValue("Authorization"), "1%202");
+            EXPECT_EQ(get.HeaderValue("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+        }
+    }
+}
+
 // The token goes only to the services server: a redirect elsewhere is not followed, and it is
 // the response.
 TEST_F(RestTest, ARedirectToAnotherServerIsTheResponse)
 {
     const QString elsewhere = Rnds().AuthBaseUrl() + QStringLiteral("destino");
     const QString otherScheme = QStringLiteral("http://127.0.0.1:%1/api/destino").arg(Rnds().Services().Port());
-    for (const QString& location : {elsewhere, otherScheme}) {
-        SCOPED_TRACE(location.toStdString());
-        Rnds().Reset();
-        MockTlsServer::Reply redirect;
-        redirect.status = 307;
-        redirect.reason = "Temporary Redirect";
-        redirect.headers = {{"Location", location.toUtf8()}};
-        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", redirect);
-        Rnds().Auth().SetReply("POST", "/api/destino", MockRnds::JsonReply(201, "Created", "{}"));
+    for (const int status : {303, 307}) {
+        for (const QString& location : {elsewhere, otherScheme}) {
+            SCOPED_TRACE(status);
+            SCOPED_TRACE(location.toStdString());
+            Rnds().Reset();
+            MockTlsServer::Reply redirect;
+            redirect.status = status;
+            redirect.reason = status == 303 ? "See Other" : "Temporary Redirect";
+            redirect.headers = {{"Location", location.toUtf8()}};
+            Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", redirect);
+            Rnds().Auth().SetReply("POST", "/api/destino", MockRnds::JsonReply(201, "Created", "{}"));
+            Rnds().Auth().SetReply("GET", "/api/destino", MockRnds::JsonReply(200, "OK", "{}"));
 
-        EXPECT_NO_THROW(Post(QStringLiteral("tok"), QStringLiteral("1"), QStringLiteral("{}")));
+            EXPECT_NO_THROW(Post(QStringLiteral("tok"), QStringLiteral("1"), QStringLiteral("{}")));
 
-        EXPECT_EQ(m_response.StatusCode(), 307);
-        EXPECT_EQ(m_response.HeaderValue(QStringLiteral("Location")), location);
-        EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
-        EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
-        EXPECT_TRUE(Rnds().Auth().Requests().empty());
+            EXPECT_EQ(m_response.StatusCode(), status);
+            EXPECT_EQ(m_response.HeaderValue(QStringLiteral("Location")), location);
+            EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+            EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
+            EXPECT_TRUE(Rnds().Auth().Requests().empty());
+        }
     }
+}
+
+// Fields after a chunked body are trailers: the status, the headers and the reading of the body
+// are those of the header block, even when the body is empty.
+TEST_F(RestTest, TrailersChangeNothingOfTheResponse)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray head;
+        QByteArray chunked;
+        int status;
+        QStringList headers;
+        QString content;
+    };
+    const Case cases[] = {
+        {"a server error with an empty body",
+         "HTTP/1.1 503 Service Unavailable\r\nLocation: /api/x\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "0\r\nX-Trailer: 1\r\n\r\n",
+         503,
+         {QStringLiteral("Location=/api/x"), QStringLiteral("Transfer-Encoding=chunked")},
+         QString()},
+        {"an encoding named after a plain body",
+         "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "6\r\naceito\r\n0\r\nContent-Encoding: gzip\r\n\r\n",
+         201,
+         {QStringLiteral("Content-Type=text/plain"), QStringLiteral("Transfer-Encoding=chunked")},
+         QStringLiteral("aceito")},
+        {"a charset named after the body",
+         "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "6\r\na\xC3\xA7\xC3\xA3o\r\n0\r\nContent-Type: text/plain; charset=utf-16\r\n\r\n",
+         201,
+         {QStringLiteral("Transfer-Encoding=chunked")},
+         QStringLiteral("ação")},
+        {"an interim response first and an empty body",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nLocation: /api/y\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n",
+         "0\r\nX-Trailer: 1\r\nLocation: /api/z\r\n\r\n",
+         201,
+         {QStringLiteral("Location=/api/y"), QStringLiteral("Transfer-Encoding=chunked")},
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MockTlsServer::Reply reply;
+        reply.rawHead = c.head;
+        reply.body = c.chunked;
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+        const auto post = [&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); };
+        if (c.status < 500)
+            EXPECT_NO_THROW(post());
+        else
+            EXPECT_THAT(RunOnce(post), ThrowsMessage<ERequestError>(StrEq("HTTP/1.1 503 Service Unavailable")));
+        EXPECT_EQ(m_response.StatusCode(), c.status);
+        EXPECT_EQ(m_response.Headers(), c.headers);
+        EXPECT_EQ(m_response.Content(), c.content);
+    }
+}
+
+TEST_F(RestTest, OverlongResponseHeadersAreNamed)
+{
+    for (const auto& [name, reply] : OverlongHeaderReplies(201, "{}")) {
+        SCOPED_TRACE(name);
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+        EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+                    ThrowsMessage<ERESTException>(AllOf(
+                        StartsWith(std::string("REST request failed: ") + HeadersTooLong), Not(HasSubstr("memory")))));
+    }
+}
+
+// Headers longer than curl can send at all are refused before connecting, by name.
+TEST_F(RestTest, RequestHeadersTooLongToSendAreNamed)
+{
+    const QString huge(1024 * 1024, u'x');
+    EXPECT_THAT(RunOnce([&] { Post(huge, QStringLiteral("1"), QStringLiteral("{}")); }),
+                ThrowsMessage<ERESTException>(
+                    AllOf(StartsWith("REST request failed: Os cabeçalhos da requisição são longos demais"),
+                          Not(HasSubstr("memory")))));
+    EXPECT_TRUE(Rnds().Services().Handshakes().empty());
+    // Well within the bound, the same token goes out whole.
+    const QString large(16 * 1024, u'x');
+    EXPECT_NO_THROW(Post(large, QStringLiteral("1"), QStringLiteral("{}")));
+    ASSERT_EQ(Rnds().Services().Requests().size(), 1u);
+    EXPECT_EQ(Rnds().Services().Requests()[0].HeaderValue("X-Authorization-Server"), "Bearer " + large.toUtf8());
+}
+
+// A proxy's answer to CONNECT is no part of the response: the status and headers shown are the
+// server's.
+TEST_F(RestTest, ThroughAProxyTheResponseIsTheServersOwn)
+{
+    ConnectProxy proxy;
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(proxy.Port());
+    ASSERT_EQ(setenv("https_proxy", address.constData(), 1), 0);
+    const auto noProxy = qScopeGuard([this] {
+        m_client.Disconnect();
+        unsetenv("https_proxy");
+    });
+    m_client.Disconnect();
+
+    Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}"));
+
+    EXPECT_EQ(proxy.Target(), "127.0.0.1:" + QByteArray::number(Rnds().Services().Port()));
+    EXPECT_EQ(m_response.StatusCode(), 201);
+    EXPECT_EQ(m_response.StatusLine(), QStringLiteral("HTTP/1.1 201 Created"));
+    EXPECT_EQ(m_response.Headers(), (QStringList{QStringLiteral("Content-Type=application/json; charset=utf-8"),
+                                                 QStringLiteral("Content-Length=54")}));
+    EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
 }
 
 TEST_F(RestTest, TheBaseAddressIsJoinedWithOneSlash)

@@ -60,16 +60,80 @@ TEST(HttpReplyHeaders, EachBlockStartsWithItsStatusLineWhateverTheText)
     }
 }
 
-TEST(HttpReplyHeaders, LinesAfterTheBodyAreAddedNotANewResponse)
+// Fields after a chunked body are trailers: they never change the status, the headers or how the
+// body is read, whether the body is empty or not.
+TEST(HttpReplyHeaders, TrailersStayApartFromTheStatusAndTheHeaders)
 {
-    net::HttpReply reply;
-    feed(reply, {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", ""});
-    char body[] = "abc";
-    ASSERT_EQ(net::CollectBody(body, 1, 3, &reply), 3u);
-    feed(reply, {"X-Checksum: 1", ""});
-    EXPECT_EQ(reply.statusLine, "HTTP/1.1 200 OK");
-    EXPECT_EQ(reply.HeaderLines(),
-              (QStringList{QStringLiteral("Transfer-Encoding=chunked"), QStringLiteral("X-Checksum=1")}));
+    struct Case
+    {
+        const char* name;
+        QByteArrayList head;
+        QByteArray body;
+        QByteArrayList trailers;
+        QByteArray statusLine;
+        QStringList headers;
+        // Kept apart, as name "=" value.
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"after a body",
+         {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", ""},
+         "abc",
+         {"X-Checksum: 1", ""},
+         "HTTP/1.1 200 OK",
+         {QStringLiteral("Transfer-Encoding=chunked")},
+         {QStringLiteral("X-Checksum=1")}},
+        {"after an empty body",
+         {"HTTP/1.1 503 Service Unavailable", "Location: /api/x", "Transfer-Encoding: chunked", ""},
+         "",
+         {"X-Trailer: 1", "X-Other: 2", ""},
+         "HTTP/1.1 503 Service Unavailable",
+         {QStringLiteral("Location=/api/x"), QStringLiteral("Transfer-Encoding=chunked")},
+         {QStringLiteral("X-Trailer=1"), QStringLiteral("X-Other=2")}},
+        {"naming an encoding",
+         {"HTTP/1.1 201 Created", "Transfer-Encoding: chunked", ""},
+         "",
+         {"Content-Encoding: gzip", ""},
+         "HTTP/1.1 201 Created",
+         {QStringLiteral("Transfer-Encoding=chunked")},
+         {QStringLiteral("Content-Encoding=gzip")}},
+        {"written like a status line",
+         {"HTTP/1.1 201 Created", "Transfer-Encoding: chunked", ""},
+         "",
+         {"HTTP/1.1 500 Internal Server Error", ""},
+         "HTTP/1.1 201 Created",
+         {QStringLiteral("Transfer-Encoding=chunked")},
+         {}},
+        {"after an interim response and the final one",
+         {"HTTP/1.1 100 Continue", "", "HTTP/1.1 201 Created", "Transfer-Encoding: chunked", ""},
+         "",
+         {"X-Trailer: 1", ""},
+         "HTTP/1.1 201 Created",
+         {QStringLiteral("Transfer-Encoding=chunked")},
+         {QStringLiteral("X-Trailer=1")}},
+        {"after two interim responses",
+         {"HTTP/1.1 100 Continue", "", "HTTP/1.1 103 Early Hints", "Link: </a>", "", "HTTP/1.1 200 OK", "X-A: 1", ""},
+         "x",
+         {"X-Trailer: 1", ""},
+         "HTTP/1.1 200 OK",
+         {QStringLiteral("X-A=1")},
+         {QStringLiteral("X-Trailer=1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::HttpReply reply;
+        feed(reply, c.head);
+        QByteArray body = c.body;
+        ASSERT_EQ(net::CollectBody(body.data(), 1, std::size_t(body.size()), &reply), std::size_t(body.size()));
+        feed(reply, c.trailers);
+        EXPECT_EQ(reply.statusLine, c.statusLine);
+        EXPECT_EQ(reply.HeaderLines(), c.headers);
+        EXPECT_TRUE(reply.HeaderValue("Content-Encoding").isEmpty());
+        QStringList kept;
+        for (const auto& [name, value] : reply.trailers)
+            kept.append(QString::fromLatin1(name + '=' + value));
+        EXPECT_EQ(kept, c.kept);
+    }
 }
 
 // The collecting callbacks themselves: all is taken up to the limit, nothing beyond it, and a
@@ -87,12 +151,14 @@ TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
     EXPECT_EQ(reply.body.size(), net::MaxBodySize);
 
     net::HttpReply headers;
-    QByteArray status = "HTTP/1.1 302 Found\r\n";
+    // Of one length, so that the same number of lines fills either block.
+    QByteArray statuses[] = {"HTTP/1.1 100 Continue\r\n", "HTTP/1.1 202 Accepted\r\n"};
     QByteArray blank = "\r\n";
     QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
-    const std::size_t fitting = std::size_t(net::MaxHeaderSize - status.size()) / std::size_t(line.size());
+    const std::size_t fitting = std::size_t(net::MaxHeaderSize - statuses[0].size()) / std::size_t(line.size());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        QByteArray& status = statuses[round];
         ASSERT_EQ(net::CollectHeader(status.data(), 1, std::size_t(status.size()), &headers),
                   std::size_t(status.size()));
         for (std::size_t i = 0; i < fitting; ++i)

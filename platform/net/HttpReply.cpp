@@ -262,45 +262,48 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size)
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty()) {
+        // An interim response (1xx) is followed by another block; the final one by the body and
+        // perhaps trailers. The block's state tells them apart: an empty body cannot.
+        if (inHeaderBlock && statusCode / 100 != 1)
+            headersComplete = true;
         inHeaderBlock = false;
         return;
     }
-    if (!inHeaderBlock) {
+    auto& fields = headersComplete ? trailers : headers;
+    if (!inHeaderBlock && !headersComplete) {
         inHeaderBlock = true;
-        if (body.isEmpty()) {
-            // Whatever its text, a block's first line is its status line: "HTTP/" at the start
-            // of a later line is just a header's name.
-            headers.clear();
-            headerSize = 0;
-            statusLine = line;
-            const auto blank = [&line](qsizetype from) {
-                while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
-                    ++from;
-                return from;
-            };
-            const auto word = [&line](qsizetype from) {
-                while (from < line.size() && line[from] != ' ' && line[from] != '\t')
-                    ++from;
-                return from;
-            };
-            const qsizetype versionEnd = word(0);
-            version = line.left(versionEnd);
-            const qsizetype codeStart = blank(versionEnd);
-            const qsizetype codeEnd = word(codeStart);
-            statusCode = line.mid(codeStart, codeEnd - codeStart).toInt();
-            reasonPhrase = line.mid(blank(codeEnd)).trimmed();
-            return;
-        }
+        // Whatever its text, a block's first line is its status line: "HTTP/" at the start of a
+        // later line is just a header's name.
+        headers.clear();
+        headerSize = 0;
+        statusLine = line;
+        const auto blank = [&line](qsizetype from) {
+            while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+                ++from;
+            return from;
+        };
+        const auto word = [&line](qsizetype from) {
+            while (from < line.size() && line[from] != ' ' && line[from] != '\t')
+                ++from;
+            return from;
+        };
+        const qsizetype versionEnd = word(0);
+        version = line.left(versionEnd);
+        const qsizetype codeStart = blank(versionEnd);
+        const qsizetype codeEnd = word(codeStart);
+        statusCode = line.mid(codeStart, codeEnd - codeStart).toInt();
+        reasonPhrase = line.mid(blank(codeEnd)).trimmed();
+        return;
     }
-    if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.empty()) {
-        // An obsolete folded line continues the previous header.
-        headers.back().second += ' ' + line.trimmed();
+    if ((line.startsWith(' ') || line.startsWith('\t')) && !fields.empty()) {
+        // An obsolete folded line continues the previous field.
+        fields.back().second += ' ' + line.trimmed();
         return;
     }
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return;
-    headers.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    fields.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
 }
 
 // No exception may cross curl: running out of memory ends the transfer as a refusal does.
@@ -310,6 +313,7 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
     const std::size_t bytes = size * count;
     if (bytes > static_cast<std::size_t>(MaxHeaderSize - r->headerSize)) {
         r->tooLarge = true;
+        r->headersTooLarge = true;
         return 0;
     }
     try {

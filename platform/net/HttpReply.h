@@ -25,12 +25,18 @@ struct HttpReply
     int statusCode = 0;
     QByteArray reasonPhrase;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    // Fields sent after a chunked body. They say nothing of the status, the headers or the body.
+    std::vector<std::pair<QByteArray, QByteArray>> trailers;
     QByteArray body;
-    // The header bytes of the response so far, and whether it outgrew the limits above.
+    // The header bytes of the response so far, and whether it outgrew the limits above (the
+    // header lines or trailers, when headersTooLarge).
     qsizetype headerSize = 0;
     bool tooLarge = false;
+    bool headersTooLarge = false;
     // Whether a header block has begun and its empty line not yet come.
     bool inHeaderBlock = false;
+    // Whether the final (not 1xx) header block has ended: every later line is a trailer.
+    bool headersComplete = false;
 
     void Reset() { *this = HttpReply(); }
 
@@ -43,8 +49,9 @@ struct HttpReply
 
     // Takes one line from curl's header callback. The first line of each header block is its
     // status line and starts the headers anew, so interim responses (100 Continue) leave only
-    // the final response; lines after the body (trailers) are added to it. The status code read
-    // here is provisional: curl's own reading is the one that counts.
+    // the final response; lines after the final block (trailers, even after an empty body) go to
+    // the trailers. The status code read here is provisional: curl's own reading is the one that
+    // counts.
     void AddHeaderLine(const char* data, std::size_t size);
 };
 

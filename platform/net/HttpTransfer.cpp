@@ -166,6 +166,34 @@ bool endsWithTheConnection(const HttpReply& reply, const QByteArray& method)
     });
 }
 
+QString responseHeadersTooLong(const QString& detail)
+{
+    return withDetail(QStringLiteral("Os cabeçalhos da resposta do servidor são longos demais."), detail);
+}
+
+// What passed curl's own limits on a response's headers, when that ended the transfer: curl
+// refuses one header line over 100 KB as if memory had run out (with no note), all of them over
+// 300 KB as a receive error, and a trailer over 64 KB as a chunk that ran out of memory.
+std::optional<QString> curlsHeaderLimit(CURL* easy, CURLcode code, const char* curlNote, const HttpReply& reply)
+{
+    const QString note = QString::fromUtf8(curlNote);
+    if (note.startsWith(QLatin1StringView("Too large response headers")))
+        return note;
+    if (note.startsWith(QLatin1StringView("Out of memory in chunked-encoding")))
+        return QStringLiteral("A trailer line over 64 KiB");
+    long requestSize = 0;
+    const bool sent = curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize) == CURLE_OK && requestSize > 0;
+    if (code == CURLE_OUT_OF_MEMORY && sent && !reply.headersComplete)
+        return note.isEmpty() ? QStringLiteral("A response header line over %1 bytes").arg(CURL_MAX_HTTP_HEADER) : note;
+    return std::nullopt;
+}
+
+// The headers that describe a request's body; a GET in its place carries none of them.
+bool describesTheBody(const QByteArray& headerLine)
+{
+    return headerLine.left(8).compare("Content-", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 HttpTransfer::ScopedOptionRefusal::ScopedOptionRefusal(CURLoption option)
@@ -219,11 +247,21 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
 {
     if (m_running)
         throw ETransferFailed(QStringLiteral("The HTTP client is busy with another request"));
+    qsizetype headerBytes = 0;
+    for (const QByteArray& line : request.headerLines)
+        headerBytes += line.size() + 2;
+    if (headerBytes > MaxRequestHeaderSize)
+        throw ETransferFailed(
+            withDetail(QStringLiteral("Os cabeçalhos da requisição são longos demais para serem enviados."),
+                       QStringLiteral("Request header lines of %1 bytes; at most %2 are sent")
+                           .arg(headerBytes)
+                           .arg(MaxRequestHeaderSize)));
     const QUrl origin(QString::fromUtf8(request.url));
+    TransferRequest current = request;
     QByteArray url = request.url;
     for (int redirects = 0;; ++redirects) {
         QByteArray target;
-        std::optional<HttpReply> reply = performOnce(request, url, target);
+        std::optional<HttpReply> reply = performOnce(current, url, target);
         if (!reply || request.maxRedirects <= 0 || !isRedirect(reply->statusCode) || target.isEmpty())
             return reply;
         const QUrl next(QString::fromUtf8(target));
@@ -235,6 +273,12 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
         if (redirects >= request.maxRedirects)
             throw ETransferFailed(QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects),
                                   CURLE_TOO_MANY_REDIRECTS);
+        if (reply->statusCode == 303 && current.method != "GET" && current.method != "HEAD") {
+            current.method = "GET";
+            current.sendsBody = false;
+            current.body.clear();
+            std::erase_if(current.headerLines, describesTheBody);
+        }
         url = target;
     }
 }
@@ -260,6 +304,9 @@ void HttpTransfer::configure(CURL* easy, const TransferRequest& request, const Q
         CALMORA_SET(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     // Redirects are followed here, one request at a time, so each can be checked first.
     CALMORA_SET(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // A proxy's answer to CONNECT would reach the reply as a header block of its own, ahead of
+    // the server's, which it could not tell from trailers.
+    CALMORA_SET(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     CALMORA_SET(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, request.connectTimeoutMs)));
     CALMORA_SET(easy, CURLOPT_FORBID_REUSE, request.keepConnection ? 0L : 1L);
     if (request.cookies) {
@@ -331,8 +378,13 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0)
             reply.statusCode = static_cast<int>(status);
         QString message;
-        if (reply.tooLarge) {
+        if (reply.headersTooLarge) {
+            message = responseHeadersTooLong(QStringLiteral("Response headers over %1 bytes").arg(MaxHeaderSize));
+        } else if (reply.tooLarge) {
             message = QStringLiteral("The response is too large");
+        } else if (const std::optional<QString> detail =
+                       curlsHeaderLimit(easy.get(), outcome.code, m_errorBuffer, reply)) {
+            message = responseHeadersTooLong(*detail);
         } else {
             long verifyResult = X509_V_OK;
             curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &verifyResult);

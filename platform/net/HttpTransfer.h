@@ -42,6 +42,10 @@ private:
 // A transfer may take this many times its inactivity time-out in all, unless told otherwise.
 inline constexpr int TotalTimeFactor = 10;
 
+// The most of one request's header lines together. curl builds the whole request head in a
+// buffer of 1 MiB and fails beyond it as if memory had run out; servers refuse far less.
+inline constexpr qsizetype MaxRequestHeaderSize = 256 * 1024;
+
 struct TransferRequest
 {
     QByteArray url;
@@ -59,7 +63,9 @@ struct TransferRequest
     // How long the whole transfer may take, bytes coming or not; 0 is TotalTimeFactor times the
     // inactivity time-out.
     int totalTimeoutMs = 0;
-    // Redirects followed; 0 follows none. A redirect is followed with the same method and body.
+    // Redirects followed; 0 follows none. A redirect is followed with the same method and body,
+    // except a 303 ("See Other"): the request was handled, and its result is fetched with a GET
+    // that carries neither the body nor the headers that describe it.
     int maxRedirects = 0;
     // Whether a redirect to another scheme, host or port is left unfollowed (its reply is then
     // the reply), so that credentials in the headers never reach another server.
@@ -99,8 +105,9 @@ public:
 
     // Performs the request and returns the final reply, with the status code as curl read it;
     // nothing when it was cancelled. Raises ETransferFailed when no complete reply could be had,
-    // with what arrived of it once its status line had come. A reply that ends with the
-    // connection is complete only when the server ended it with TLS's closing alert.
+    // with what arrived of it once its status line had come, or when the header lines pass
+    // MaxRequestHeaderSize (then nothing is sent). A reply that ends with the connection is
+    // complete only when the server ended it with TLS's closing alert.
     std::optional<HttpReply> Perform(const TransferRequest& request);
     // Ends a running transfer; Perform then returns nothing.
     void Cancel();
