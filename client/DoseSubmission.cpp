@@ -32,13 +32,17 @@ bool holdsControlCharacter(const QString& text)
     return false;
 }
 
-// The server answered, so the clinic must hear what it said: a 2xx means the dose is most
-// likely in the network already, and sending it again would register it twice.
+// The server answered, so the clinic must hear what it said: a 2xx, or a 303 pointing at the
+// result, means the dose is most likely in the network already, and sending it again would
+// register it twice.
 QString incompleteReplyExplanation(const EIncompleteResponse& e)
 {
-    QString text = QStringLiteral("O servidor respondeu \"%1\", mas a resposta não pôde ser lida por inteiro.")
-                       .arg(e.StatusLine());
-    if (e.StatusCode() / 100 == 2)
+    QString text = e.StatusCode() == 303
+                       ? QStringLiteral("O servidor respondeu \"%1\": a requisição foi processada e o resultado "
+                                        "está em outro endereço, mas esse resultado não pôde ser lido.")
+                       : QStringLiteral("O servidor respondeu \"%1\", mas a resposta não pôde ser lida por inteiro.");
+    text = text.arg(e.StatusLine());
+    if (e.StatusCode() / 100 == 2 || e.StatusCode() == 303)
         text += QStringLiteral("\r\nÉ provável que a dose tenha sido registrada: verifique no RNDS antes de "
                                "enviá-la novamente.");
     return text;

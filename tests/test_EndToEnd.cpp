@@ -405,6 +405,42 @@ TEST_F(EndToEnd, ASeeOtherSendsTheDocumentOnceAndTheResultDecidesTheBox)
     EXPECT_TRUE(m_exceptionBoxes.empty());
 }
 
+// The 303 says the dose was taken; when its result then cannot be fetched, the box names the 303
+// and warns against sending the dose again, and "Dados Recebidos" shows where the result is.
+TEST_F(EndToEnd, ASeeOtherWhoseResultCannotBeFetchedStillSaysTheDoseWasTaken)
+{
+    const QByteArray path = "/api/fhir/r4/Bundle/abc";
+    MockTlsServer::Reply seeOther;
+    seeOther.status = 303;
+    seeOther.reason = "See Other";
+    seeOther.headers = {{"Location", path}};
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", seeOther);
+    MockTlsServer::Reply gone;
+    gone.hangUp = true;
+    Rnds().Services().SetReply("GET", path, gone);
+
+    Press();
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const QString text = m_boxes[0].text;
+    EXPECT_TRUE(text.startsWith(Failure + QStringLiteral("\r\nErro: REST request failed: "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(
+        "\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi processada e o resultado está em "
+        "outro endereço, mas esse resultado não pôde ser lido.\r\nÉ provável que a dose tenha sido registrada: "
+        "verifique no RNDS antes de enviá-la novamente.")))
+        << text.toStdString();
+    EXPECT_EQ(ui().memoResp->toPlainText(),
+              memoText(QStringLiteral("HTTP/1.1 303 See Other\r\nLocation=/api/fhir/r4/Bundle/abc\r\n"
+                                      "Content-Length=0\r\n\r\n")));
+    // Fetching may be tried again (a GET is safe to repeat); the document went once.
+    const auto requests = Rnds().Services().Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    for (std::size_t i = 1; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].method, "GET");
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+}
+
 TEST_F(EndToEnd, FailuresWhileSendingEndInTheErrorBoxAndLeaveTheResponseShown)
 {
     struct Case

@@ -1429,3 +1429,20 @@ TEST_F(RestTest, TheBaseAddressIsJoinedWithOneSlash)
 }
 
 } // namespace
+
+// A server that took a POST and then closed the connection without a word may have handled it:
+// the request goes out once, even on a connection kept open from the request before.
+TEST_F(RestTest, APostTheServerTookWithoutAnsweringIsNotSentAgain)
+{
+    Post(QStringLiteral("tok"), QStringLiteral("1"), QStringLiteral("{\"n\":1}"));
+    ASSERT_EQ(m_response.StatusCode(), 201);
+    MockTlsServer::Reply silent;
+    silent.hangUp = true;
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", silent);
+
+    EXPECT_THROW(Post(QStringLiteral("tok"), QStringLiteral("1"), QStringLiteral("{\"n\":2}")), ERESTException);
+
+    const auto requests = Rnds().Services().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, "{\"n\":2}");
+}

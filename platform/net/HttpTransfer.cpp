@@ -259,9 +259,19 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
     const QUrl origin(QString::fromUtf8(request.url));
     TransferRequest current = request;
     QByteArray url = request.url;
+    // A 303 to a request with a body says the server has handled it; should fetching the result
+    // then fail before any reply, that 303 is what the server did, and the failure carries it.
+    std::shared_ptr<const HttpReply> handled;
     for (int redirects = 0;; ++redirects) {
         QByteArray target;
-        std::optional<HttpReply> reply = performOnce(current, url, target);
+        std::optional<HttpReply> reply;
+        try {
+            reply = performOnce(current, url, target);
+        } catch (const ETransferFailed& e) {
+            if (!handled || e.PartialReply())
+                throw;
+            throw ETransferFailed(e.Message(), e.Code(), handled);
+        }
         if (!reply || request.maxRedirects <= 0 || !isRedirect(reply->statusCode) || target.isEmpty())
             return reply;
         const QUrl next(QString::fromUtf8(target));
@@ -274,6 +284,7 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
             throw ETransferFailed(QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects),
                                   CURLE_TOO_MANY_REDIRECTS);
         if (reply->statusCode == 303 && current.method != "GET" && current.method != "HEAD") {
+            handled = std::make_shared<const HttpReply>(*reply);
             current.method = "GET";
             current.sendsBody = false;
             current.body.clear();
@@ -332,6 +343,12 @@ void HttpTransfer::configure(CURL* easy, const TransferRequest& request, const Q
             CALMORA_SET(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
         return;
     }
+    // curl sends a request again on a new connection when a kept one closes before any reply, as
+    // if the server could not have seen it; but the server may have handled it and then closed.
+    // A request that is not safe to repeat goes out on a connection of its own, where curl never
+    // does that.
+    if (request.method == "POST" || request.method == "PATCH")
+        CALMORA_SET(easy, CURLOPT_FRESH_CONNECT, 1L);
     CALMORA_SET(easy, CURLOPT_POST, 1L);
     CALMORA_SET(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     CALMORA_SET(easy, CURLOPT_POSTFIELDS, request.body.constData());
