@@ -4,7 +4,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -151,25 +150,12 @@ void MockTlsServer::DropConnections()
 
 void MockTlsServer::acceptLoop()
 {
-    while (!m_stopping) {
-        pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wakeup[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
-            continue;
-        if (m_stopping || (fds[1].revents & POLLIN))
-            break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // As real servers do: a reply must not wait for the client to acknowledge the tickets.
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    AcceptUntilWoken(m_listener, m_wakeup[0], m_stopping, [this](int fd) {
         std::lock_guard lock(m_mutex);
         m_openSockets.push_back(fd);
         const int connection = m_nextConnection++;
         m_connections.emplace_back([this, fd, connection] { serve(fd, connection); });
-    }
+    });
 }
 
 void MockTlsServer::serve(int fd, int connection)

@@ -4,8 +4,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -84,25 +82,12 @@ bool ScriptedTlsServer::pause(int milliseconds) const
 
 void ScriptedTlsServer::acceptLoop()
 {
-    while (!m_stopping) {
-        pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wakeup[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
-            continue;
-        if (m_stopping || (fds[1].revents & POLLIN))
-            break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // Each piece leaves at once, so the pauses between them are what the client sees.
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    AcceptUntilWoken(m_listener, m_wakeup[0], m_stopping, [this](int fd) {
         std::lock_guard lock(m_mutex);
         m_openSockets.push_back(fd);
         const int connection = m_nextConnection++;
         m_connections.emplace_back([this, fd, connection, script = m_script] { serve(fd, connection, script); });
-    }
+    });
 }
 
 void ScriptedTlsServer::serve(int fd, int connection, Script script)

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -122,4 +124,24 @@ int ListenOnLoopback(quint16& port)
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
     return listener;
+}
+
+void AcceptUntilWoken(int listener, int wakeup, const std::atomic<bool>& stopping,
+                      const std::function<void(int fd)>& accepted)
+{
+    while (!stopping) {
+        pollfd fds[2] = {{listener, POLLIN, 0}, {wakeup, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        if (stopping || (fds[1].revents & POLLIN))
+            break;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        accepted(fd);
+    }
 }

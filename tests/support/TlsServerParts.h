@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,3 +43,9 @@ bool WriteAllTls(SSL* ssl, const QByteArray& data);
 
 // A socket listening on 127.0.0.1 at an ephemeral port; raises std::runtime_error when none can be had.
 int ListenOnLoopback(quint16& port);
+
+// Accepts connections on the listener until stopping is set or the wake-up descriptor becomes
+// readable, and hands each socket over with Nagle's delay off: every write leaves at once, as a
+// real server's reply does, so pauses between pieces are what the client sees.
+void AcceptUntilWoken(int listener, int wakeup, const std::atomic<bool>& stopping,
+                      const std::function<void(int fd)>& accepted);
