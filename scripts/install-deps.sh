@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev qt6-base-private-dev libgl-dev
     libcurl4-openssl-dev libssl-dev zlib1g-dev libnss3-dev libnss3-tools
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     openssl curl xvfb xauth clang-format

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/Clock.h"
 #include "core/DateUtils.h"
@@ -651,6 +656,153 @@ TEST_F(EndToEnd, AHeldKeySendsTheDoseOnce)
     EXPECT_EQ(Rnds().Services().Requests().size(), 3u);
     EXPECT_EQ(m_boxes.size(), 3u);
 }
+
+// Keys typed while the document is on its way wait in the window system's queue, addressed to the
+// window that had the keyboard when they went down (or to none, which means the focus window of the
+// moment they are read), and are read only once the reply is in and its box is opening. A thread of
+// the test queues them as the platform does, while the GUI thread is held by the send. None of them
+// may close that box before it was seen, nor send the dose again; a fresh press then closes the box
+// and starts nothing, and a fresh press on the button sends again.
+struct Stroke
+{
+    QEvent::Type type;
+    int key;
+};
+
+struct TypedWhileSending
+{
+    const char* name;
+    // Typed while the document is on its way.
+    std::vector<Stroke> queued;
+    // Those strokes come addressed to no window rather than to the main window.
+    bool toNoWindow;
+    // Typed at the box once it shows.
+    std::vector<Stroke> atBox;
+};
+
+struct Outcome
+{
+    const char* name;
+    MockTlsServer::Reply reply;
+    QString box; // what its text begins with
+};
+
+constexpr Stroke press(int key)
+{
+    return {QEvent::KeyPress, key};
+}
+
+constexpr Stroke release(int key)
+{
+    return {QEvent::KeyRelease, key};
+}
+
+const TypedWhileSending typedWhileSending[] = {
+    {"Return", {press(Qt::Key_Return), release(Qt::Key_Return)}, false, {}},
+    {"Space", {press(Qt::Key_Space), release(Qt::Key_Space)}, false, {}},
+    {"Escape", {press(Qt::Key_Escape), release(Qt::Key_Escape)}, false, {}},
+    {"ReturnReleasedAtTheBox", {press(Qt::Key_Return)}, false, {release(Qt::Key_Return)}},
+    {"SpaceReleasedAtTheBox", {press(Qt::Key_Space)}, false, {release(Qt::Key_Space)}},
+    {"ReturnToNoWindow", {press(Qt::Key_Return), release(Qt::Key_Return)}, true, {}},
+    {"SpaceToNoWindow", {press(Qt::Key_Space), release(Qt::Key_Space)}, true, {}},
+};
+
+const Outcome outcomes[] = {
+    {"Refused", MockRnds::JsonReply(503, "Service Unavailable", "{}"), Failure},
+    {"Accepted", MockRnds::JsonReply(201, "Created", R"({"resourceType":"Bundle"})"), Success},
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* os)
+{
+    *os << outcome.name;
+}
+
+void PrintTo(const TypedWhileSending& typed, std::ostream* os)
+{
+    *os << typed.name;
+}
+
+class KeysTypedWhileSending : public EndToEnd,
+                              public testing::WithParamInterface<std::tuple<Outcome, TypedWhileSending>>
+{
+};
+
+TEST_P(KeysTypedWhileSending, NeitherCloseTheBoxUnseenNorSendAgain)
+{
+    const auto& [outcome, typed] = GetParam();
+    MockTlsServer::Reply reply = outcome.reply;
+    reply.delayMs = 300;
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+
+    KeyStrokes keys;
+    QWindow* window = m_window->windowHandle();
+    std::thread typist;
+    // The first box is the real one; a later box would belong to another action and is answered
+    // at once.
+    SetMessageBoxFunc([&](const QString& text, const QString& caption, int flags, int extra) -> int {
+        m_boxes.push_back({caption, text});
+        if (m_boxes.size() > 1)
+            return IDOK;
+        // The reply is in and the GUI thread has read nothing from the window system since the
+        // document went: all that was typed meanwhile waits in the queue.
+        typist.join();
+        return AppMessageBox(text, caption, flags, extra);
+    });
+    bool openAfterTheQueuedKeys = false;
+    bool closedByFreshPress = false;
+    OnNextBox([&](QMessageBox* box) {
+        KeyStrokes::Deliver();
+        for (const Stroke& s : typed.atBox)
+            keys.Queue(box->windowHandle(), s.type, s.key);
+        KeyStrokes::Deliver();
+        openAfterTheQueuedKeys = box->isVisible();
+        keys.Queue(box->windowHandle(), QEvent::KeyPress, Qt::Key_Return);
+        KeyStrokes::Deliver();
+        closedByFreshPress = !box->isVisible();
+    });
+
+    // GIVEN Return pressed on the button, let go while the document is on its way, and more keys
+    // typed meanwhile
+    ui().btnAplicar->setFocus();
+    keys.Queue(window, QEvent::KeyPress, Qt::Key_Return);
+    typist = std::thread([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Rnds().Services().Requests().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        keys.Queue(window, QEvent::KeyRelease, Qt::Key_Return);
+        for (const Stroke& s : typed.queued)
+            keys.Queue(typed.toNoWindow ? nullptr : window, s.type, s.key);
+    });
+    KeyStrokes::Deliver();
+    if (typist.joinable())
+        typist.join();
+    // WHEN the Return that closed the box is let go over the button, and time passes
+    keys.Queue(window, QEvent::KeyRelease, Qt::Key_Return);
+    QTest::qWait(200);
+
+    // THEN one document went, and its box waited for the fresh press
+    EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith(outcome.box)) << m_boxes[0].text.toStdString();
+    EXPECT_TRUE(openAfterTheQueuedKeys);
+    EXPECT_TRUE(closedByFreshPress);
+    EXPECT_TRUE(m_exceptionBoxes.empty());
+
+    // AND a fresh Return on the button, once the person is back at it, sends again
+    ui().PageControl1->setCurrentWidget(ui().tabCadastro);
+    ui().btnAplicar->setFocus();
+    keys.Queue(window, QEvent::KeyPress, Qt::Key_Return);
+    keys.Queue(window, QEvent::KeyRelease, Qt::Key_Return);
+    KeyStrokes::Deliver();
+    EXPECT_EQ(Rnds().Services().Requests().size(), 2u);
+    EXPECT_EQ(m_boxes.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, KeysTypedWhileSending,
+                         testing::Combine(testing::ValuesIn(outcomes), testing::ValuesIn(typedWhileSending)),
+                         [](const testing::TestParamInfo<KeysTypedWhileSending::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 TEST_F(EndToEnd, ClosingWhileTheTokenIsAwaitedEndsTheActionAndSavesTheFields)
 {

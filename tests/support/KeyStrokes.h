@@ -15,6 +15,13 @@ public:
     void Release(QWindow* window, int key);
     void Repeat(QWindow* window, int key, bool marked = true);
 
+    // Queues a stroke as the platform does when it reads one, from any thread: nothing happens
+    // until the GUI thread next reads the window system's events (see Deliver). A null window is
+    // a stroke addressed to no window, which goes to the window that has the focus by then.
+    void Queue(QWindow* window, QEvent::Type type, int key);
+    // Reads every stroke queued so far, and what they set off, on the GUI thread.
+    static void Deliver();
+
 private:
     void Send(QWindow* window, QEvent::Type type, int key, bool autoRepeat);
 

@@ -24,10 +24,21 @@ void CheckNextBoxShowsLiterally(const QString& shown, bool& seen)
 
 namespace {
 
+// The box on screen, modal or not, so that a box which fails to be modal is still found.
+QMessageBox* openBox()
+{
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible())
+        return box;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
 void onBox(std::function<void(QMessageBox*)> fn, int triesLeft)
 {
     QTimer::singleShot(10, qApp, [fn = std::move(fn), triesLeft]() mutable {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible())
+        if (QMessageBox* box = openBox())
             fn(box);
         else if (triesLeft > 0)
             onBox(std::move(fn), triesLeft - 1);

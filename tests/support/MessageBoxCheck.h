@@ -10,5 +10,5 @@ void CheckNextBoxShowsLiterally(const QString& shown, bool& seen);
 
 class QMessageBox;
 
-// Runs fn on the next modal message box, once it is open; gives up after a few seconds.
+// Runs fn on the next message box, once it is open; gives up after a few seconds.
 void OnNextBox(std::function<void(QMessageBox* box)> fn);
