@@ -637,6 +637,14 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
          QStringLiteral("The compressed response is corrupt\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a "
                         "resposta não pôde ser lida por inteiro.") +
              registered},
+        {"201 of a length too large to read, ended without close_notify",
+         "HTTP/1.1 201 Created\r\nContent-Length: 99999999999999999999999\r\n\r\n{\"resourceType\":\"Bun",
+         Ending::Close,
+         QStringLiteral(
+             "HTTP/1.1 201 Created\r\nContent-Length=99999999999999999999999\r\n\r\n{\"resourceType\":\"Bun"),
+         QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a resposta não pôde ser lida por "
+                        "inteiro.") +
+             registered},
         {"422 cut short",
          "HTTP/1.1 422 Unprocessable Entity\r\nContent-Length: 30\r\n\r\n{\"issue\":", Ending::CloseNotify,
          QStringLiteral("HTTP/1.1 422 Unprocessable Entity\r\nContent-Length=30\r\n\r\n{\"issue\":"),
@@ -666,6 +674,36 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
         EXPECT_EQ(m_view.response, c.response);
         EXPECT_EQ(services.Requests().size(), 1u);
     }
+}
+
+// A 303 says the document was taken; when its result only leads to more redirects, the box still
+// names the 303 and warns against sending the dose again.
+TEST_F(Submission, ASeeOtherThatLeadsOnlyToRedirectsIsNamedWithItsWarning)
+{
+    MockTlsServer::Reply seeOther;
+    seeOther.status = 303;
+    seeOther.reason = "See Other";
+    seeOther.headers = {{"Location", "/api/fhir/r4/Bundle/abc"}};
+    Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", seeOther);
+    Rnds().Services().SetReply("GET", "/api/fhir/r4/Bundle/abc", seeOther);
+
+    EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
+
+    ASSERT_FALSE(m_view.events.isEmpty());
+    EXPECT_EQ(m_view.events.back(),
+              QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: REST request failed: Maximum (5) "
+                             "redirects followed\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi "
+                             "processada e o resultado está em outro endereço, mas esse resultado não pôde ser lido."
+                             "\r\nÉ provável que a dose tenha sido registrada: verifique no RNDS antes de enviá-la "
+                             "novamente."));
+    EXPECT_TRUE(
+        m_view.response.startsWith(QStringLiteral("HTTP/1.1 303 See Other\r\nLocation=/api/fhir/r4/Bundle/abc\r\n")))
+        << m_view.response.toStdString();
+    const auto requests = Rnds().Services().Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[0].method, "POST");
+    for (std::size_t i = 1; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].method, "GET");
 }
 
 // A token of a megabyte would fail inside the transfer; it is refused where it arrives, and

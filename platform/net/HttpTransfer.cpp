@@ -152,18 +152,35 @@ QString replyFailed(const TransferRequest& request, const QString& detail)
                       detail);
 }
 
-// Whether the reply's body ends where the connection ends: HTTP/1 with neither a length nor
-// chunks, for a status that has a body.
-bool endsWithTheConnection(const HttpReply& reply, const QByteArray& method)
+// Why the end of the body cannot be trusted, if it cannot: HTTP/1 without chunks ends a body at
+// its Content-Length, or else where the connection ends. curl reads a length it cannot take as a
+// number (too large, signed) as no length, and of several that differ it takes the last; the
+// server's own framing is then in doubt. The connection is HTTP/1.1 whatever version the status
+// line names, so the end of a body without a length is known only by TLS's closing alert.
+std::optional<QString> untrustedEnd(const HttpReply& reply, const QByteArray& method, curl_off_t length,
+                                    bool closeNotify)
 {
-    if (method == "HEAD" || reply.statusCode < 200 || reply.statusCode == 204 || reply.statusCode == 304 ||
-        !reply.version.startsWith("HTTP/1"))
-        return false;
+    if (method == "HEAD" || reply.statusCode < 200 || reply.statusCode == 204 || reply.statusCode == 304)
+        return std::nullopt;
     if (reply.HeaderValue("Transfer-Encoding").toLower().contains("chunked"))
-        return false;
-    return !std::any_of(reply.headers.begin(), reply.headers.end(), [](const auto& header) {
-        return header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
-    });
+        return std::nullopt;
+    QByteArrayList lengths;
+    for (const auto& [name, value] : reply.headers) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            lengths += value.split(',');
+    }
+    for (const QByteArray& value : lengths) {
+        const QByteArray digits = value.trimmed();
+        bool number =
+            !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!number || length < 0 || digits.toLongLong(&number) != length || !number)
+            return QStringLiteral("The Content-Length \"%1\" does not give one length the body can be read by")
+                .arg(QString::fromLatin1(lengths.join(',')));
+    }
+    if (lengths.isEmpty() && !closeNotify)
+        return QStringLiteral("The connection ended without TLS close_notify before a reply of no stated length; it "
+                              "may be incomplete");
+    return std::nullopt;
 }
 
 QString responseHeadersTooLong(const QString& detail)
@@ -260,7 +277,8 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
     TransferRequest current = request;
     QByteArray url = request.url;
     // A 303 to a request with a body says the server has handled it; should fetching the result
-    // then fail before any reply, that 303 is what the server did, and the failure carries it.
+    // then fail before any reply, or only lead to more redirects, that 303 is what the server did,
+    // and the failure carries it.
     std::shared_ptr<const HttpReply> handled;
     for (int redirects = 0;; ++redirects) {
         QByteArray target;
@@ -282,7 +300,7 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
             return reply;
         if (redirects >= request.maxRedirects)
             throw ETransferFailed(QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects),
-                                  CURLE_TOO_MANY_REDIRECTS);
+                                  CURLE_TOO_MANY_REDIRECTS, handled);
         if (reply->statusCode == 303 && current.method != "GET" && current.method != "HEAD") {
             handled = std::make_shared<const HttpReply>(*reply);
             current.method = "GET";
@@ -425,14 +443,14 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
     // curl takes the end of the connection for the end of a reply that has no length of its own,
     // whether or not the server closed it with TLS's closing alert; without the alert, nothing
     // tells a complete reply from one cut short.
-    if (endsWithTheConnection(reply, request.method) && !m_closeNotifyReceived) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+        length = -1;
+    if (const std::optional<QString> doubt = untrustedEnd(reply, request.method, length, m_closeNotifyReceived)) {
         easy.reset();
         DropConnections();
-        throw ETransferFailed(
-            replyFailed(request,
-                        QStringLiteral("The connection ended without TLS close_notify before a reply of no stated "
-                                       "length; it may be incomplete")),
-            CURLE_PARTIAL_FILE, std::make_shared<const HttpReply>(std::move(reply)));
+        throw ETransferFailed(replyFailed(request, *doubt), CURLE_PARTIAL_FILE,
+                              std::make_shared<const HttpReply>(std::move(reply)));
     }
     char* location = nullptr;
     if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
