@@ -32,6 +32,9 @@ bool holdsControlCharacter(const QString& text)
     return false;
 }
 
+const QString ProbablyRegistered = QStringLiteral("\r\nÉ provável que a dose tenha sido registrada: verifique no "
+                                                  "RNDS antes de enviá-la novamente.");
+
 // The server answered, so the clinic must hear what it said: a 2xx, or a 303 pointing at the
 // result, means the dose is most likely in the network already, and sending it again would
 // register it twice.
@@ -43,8 +46,7 @@ QString incompleteReplyExplanation(const EIncompleteResponse& e)
                        : QStringLiteral("O servidor respondeu \"%1\", mas a resposta não pôde ser lida por inteiro.");
     text = text.arg(e.StatusLine());
     if (e.StatusCode() / 100 == 2 || e.StatusCode() == 303)
-        text += QStringLiteral("\r\nÉ provável que a dose tenha sido registrada: verifique no RNDS antes de "
-                               "enviá-la novamente.");
+        text += ProbablyRegistered;
     return text;
 }
 
@@ -171,6 +173,14 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
         m_view.ShowResponse(ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
         if (reAplic.StatusCode() / 100 == 2)
             m_view.ShowInfoBox(QStringLiteral("A requisição foi processada corretamente"));
+        else if (reAplic.StatusCode() == 303)
+            // A 303 left unfollowed (to another server, or without a usable address) still says
+            // the document was taken: an unexplained error would have it sent twice.
+            m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição\r\nO servidor respondeu "
+                                               "\"%1\": a requisição foi processada e o resultado está em outro "
+                                               "endereço, que não foi consultado.")
+                                    .arg(reAplic.StatusLine()) +
+                                ProbablyRegistered);
         else
             m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição"));
     } catch (const EIncompleteResponse& e) {

@@ -374,7 +374,11 @@ TEST_F(EndToEnd, ASeeOtherSendsTheDocumentOnceAndTheResultDecidesTheBox)
          QStringLiteral("Content-Type=text/plain\r\nContent-Length=12\r\n\r\nregistro abc")},
         {"the result is not there", path, missing, 1, Failure,
          QStringLiteral("Content-Type=text/plain\r\nContent-Length=12\r\n\r\nsem registro")},
-        {"the result is on another server", elsewhere, found, 0, Failure,
+        {"the result is on another server", elsewhere, found, 0,
+         Failure + QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi "
+                                  "processada e o resultado está em outro endereço, que não foi consultado.\r\n"
+                                  "É provável que a dose tenha sido registrada: verifique no RNDS antes de "
+                                  "enviá-la novamente."),
          QStringLiteral("Location=") + QString::fromUtf8(elsewhere) + QStringLiteral("\r\nContent-Length=0\r\n\r\n")},
     };
     for (const Case& c : cases) {
