@@ -15,6 +15,7 @@
 #include "MockRnds.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
+#include "ScriptedSubmission.h"
 #include "ScriptedTlsServer.h"
 #include "TestCertificates.h"
 
@@ -41,20 +42,9 @@ Script script(std::vector<QByteArray> pieces, Ending ending)
 }
 
 // The submission's request, as the form sets it up, to the scripted server.
-class CutShortTest : public testing::Test
+class CutShortTest : public ScriptedSubmissionTest
 {
 protected:
-    void SetUp() override
-    {
-        m_client.CAFile = TestCertificates::Instance().RootCaFile();
-        m_client.ReadTimeout = 5000;
-        m_request.Client = &m_client;
-        m_request.Response = &m_response;
-        m_request.Method = TRESTRequestMethod::rmPOST;
-        m_request.Resource = QStringLiteral("fhir/r4/Bundle");
-        m_request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json+fhir"));
-    }
-
     // The message of what Execute raised; nothing when it returned.
     std::optional<QString> Execute()
     {
@@ -67,18 +57,6 @@ protected:
         return std::nullopt;
     }
 
-    // The POSTs the server read.
-    static std::size_t Posts(const ScriptedTlsServer& server)
-    {
-        std::size_t count = 0;
-        for (const auto& r : server.Requests())
-            count += r.method == "POST" ? 1 : 0;
-        return count;
-    }
-
-    TRESTClient m_client;
-    TRESTRequest m_request;
-    TRESTResponse m_response;
     std::exception_ptr m_raised;
 };
 

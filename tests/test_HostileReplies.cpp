@@ -10,6 +10,7 @@
 #include "MockRnds.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
+#include "ScriptedSubmission.h"
 #include "ScriptedTlsServer.h"
 #include "TestCertificates.h"
 
@@ -31,20 +32,9 @@ struct Case
     Ending ending;
 };
 
-class HostileReplyTest : public testing::Test
+class HostileReplyTest : public ScriptedSubmissionTest
 {
 protected:
-    void SetUp() override
-    {
-        m_client.CAFile = TestCertificates::Instance().RootCaFile();
-        m_client.ReadTimeout = 5000;
-        m_request.Client = &m_client;
-        m_request.Response = &m_response;
-        m_request.Method = TRESTRequestMethod::rmPOST;
-        m_request.Resource = QStringLiteral("fhir/r4/Bundle");
-        m_request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json+fhir"));
-    }
-
     // Posts to a server that answers with the case's bytes; the exception raised, if one was.
     std::exception_ptr Post(const Case& c)
     {
@@ -62,9 +52,7 @@ protected:
         } catch (const Exception&) {
             raised = std::current_exception();
         }
-        m_posts = 0;
-        for (const auto& r : server.Requests())
-            m_posts += r.method == "POST" ? 1 : 0;
+        m_posts = Posts(server);
         return raised;
     }
 
@@ -93,9 +81,6 @@ protected:
         return "nothing raised";
     }
 
-    TRESTClient m_client;
-    TRESTRequest m_request;
-    TRESTResponse m_response;
     std::size_t m_posts = 0;
 };
 
