@@ -52,18 +52,17 @@ MockTlsServer::MockTlsServer(Options options)
         m_untrustedContext =
             MakeServerTlsContext(m_options.untrustedCertFile, m_options.untrustedKeyFile, m_options.clientCaFile);
 
-    m_listener = ListenOnLoopback(m_port);
-    if (pipe2(m_wakeup, O_CLOEXEC) != 0)
-        throw std::runtime_error("mock server: no pipe");
-    m_acceptThread = std::thread([this] { acceptLoop(); });
+    m_acceptor.Start([this](int fd) {
+        std::lock_guard lock(m_mutex);
+        m_openSockets.push_back(fd);
+        const int connection = m_nextConnection++;
+        m_connections.emplace_back([this, fd, connection] { serve(fd, connection); });
+    });
 }
 
 MockTlsServer::~MockTlsServer()
 {
-    m_stopping = true;
-    const char wake = 'x';
-    [[maybe_unused]] const auto written = write(m_wakeup[1], &wake, 1);
-    m_acceptThread.join();
+    m_acceptor.Stop();
     DropConnections();
     std::vector<std::thread> connections;
     {
@@ -72,14 +71,11 @@ MockTlsServer::~MockTlsServer()
     }
     for (std::thread& t : connections)
         t.join();
-    close(m_listener);
-    close(m_wakeup[0]);
-    close(m_wakeup[1]);
 }
 
 QString MockTlsServer::BaseUrl() const
 {
-    return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_port);
+    return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_acceptor.Port());
 }
 
 void MockTlsServer::SetReply(const QByteArray& method, const QByteArray& path, Reply reply)
@@ -148,16 +144,6 @@ void MockTlsServer::DropConnections()
         shutdown(fd, SHUT_RDWR);
 }
 
-void MockTlsServer::acceptLoop()
-{
-    AcceptUntilWoken(m_listener, m_wakeup[0], m_stopping, [this](int fd) {
-        std::lock_guard lock(m_mutex);
-        m_openSockets.push_back(fd);
-        const int connection = m_nextConnection++;
-        m_connections.emplace_back([this, fd, connection] { serve(fd, connection); });
-    });
-}
-
 void MockTlsServer::serve(int fd, int connection)
 {
     const int drops = m_drops;
@@ -207,7 +193,7 @@ void MockTlsServer::serve(int fd, int connection)
     }
 
     QByteArray buffer;
-    while (handshake.succeeded && !m_stopping) {
+    while (handshake.succeeded && !m_acceptor.Stopping()) {
         Request request;
         request.connection = connection;
         if (!ReadHttpRequest(ssl.get(), buffer, request))
@@ -246,7 +232,7 @@ bool MockTlsServer::answer(SSL* ssl, const Request& request, int drops)
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMs);
     // A dropped connection stops waiting: its socket is shut already.
-    const auto dropped = [&] { return m_stopping || m_drops != drops; };
+    const auto dropped = [&] { return m_acceptor.Stopping() || m_drops != drops; };
     while (!dropped() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (reply.hangUp || dropped())
@@ -273,9 +259,9 @@ bool MockTlsServer::answer(SSL* ssl, const Request& request, int drops)
             return false;
         for (const char byte : body) {
             const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.trickleMs);
-            while (!m_stopping && std::chrono::steady_clock::now() < next)
+            while (!m_acceptor.Stopping() && std::chrono::steady_clock::now() < next)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (m_stopping || !WriteAllTls(ssl, QByteArray(1, byte)))
+            if (m_acceptor.Stopping() || !WriteAllTls(ssl, QByteArray(1, byte)))
                 return false;
         }
     } else if (!WriteAllTls(ssl, head + body)) {

@@ -82,7 +82,7 @@ public:
     MockTlsServer(const MockTlsServer&) = delete;
     MockTlsServer& operator=(const MockTlsServer&) = delete;
 
-    quint16 Port() const { return m_port; }
+    quint16 Port() const { return m_acceptor.Port(); }
     // "https://127.0.0.1:<port>/api/"
     QString BaseUrl() const;
 
@@ -104,7 +104,6 @@ public:
     void DropConnections();
 
 private:
-    void acceptLoop();
     void serve(int fd, int connection);
     // drops: the count of DropConnections when the connection began.
     bool answer(SSL* ssl, const Request& request, int drops);
@@ -112,14 +111,10 @@ private:
     Options m_options;
     std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>> m_context;
     std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>> m_untrustedContext;
-    int m_listener = -1;
-    int m_wakeup[2] = {-1, -1};
-    quint16 m_port = 0;
-    std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_untrusted{false};
     std::atomic<int> m_drops{0};
     std::atomic<HandshakeFault> m_fault{HandshakeFault::None};
-    std::thread m_acceptThread;
+    LoopbackAcceptor m_acceptor;
 
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_connections;

@@ -23,18 +23,17 @@ ScriptedTlsServer::ScriptedTlsServer(Options options)
     const TestCertificates& pki = TestCertificates::Instance();
     m_context = MakeServerTlsContext(pki.Server().certFile, pki.Server().keyFile,
                                      options.requireClientCertificate ? pki.RootCaFile() : QString());
-    m_listener = ListenOnLoopback(m_port);
-    if (pipe2(m_wakeup, O_CLOEXEC) != 0)
-        throw std::runtime_error("scripted server: no pipe");
-    m_acceptThread = std::thread([this] { acceptLoop(); });
+    m_acceptor.Start([this](int fd) {
+        std::lock_guard lock(m_mutex);
+        m_openSockets.push_back(fd);
+        const int connection = m_nextConnection++;
+        m_connections.emplace_back([this, fd, connection, script = m_script] { serve(fd, connection, script); });
+    });
 }
 
 ScriptedTlsServer::~ScriptedTlsServer()
 {
-    m_stopping = true;
-    const char wake = 'x';
-    [[maybe_unused]] const auto written = write(m_wakeup[1], &wake, 1);
-    m_acceptThread.join();
+    m_acceptor.Stop();
     std::vector<std::thread> connections;
     {
         std::lock_guard lock(m_mutex);
@@ -44,14 +43,11 @@ ScriptedTlsServer::~ScriptedTlsServer()
     }
     for (std::thread& t : connections)
         t.join();
-    close(m_listener);
-    close(m_wakeup[0]);
-    close(m_wakeup[1]);
 }
 
 QString ScriptedTlsServer::Url(const QString& path) const
 {
-    return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path);
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(m_acceptor.Port()).arg(path);
 }
 
 void ScriptedTlsServer::SetScript(Script script)
@@ -75,19 +71,9 @@ int ScriptedTlsServer::Connections() const
 bool ScriptedTlsServer::pause(int milliseconds) const
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!m_stopping && std::chrono::steady_clock::now() < until)
+    while (!m_acceptor.Stopping() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return !m_stopping;
-}
-
-void ScriptedTlsServer::acceptLoop()
-{
-    AcceptUntilWoken(m_listener, m_wakeup[0], m_stopping, [this](int fd) {
-        std::lock_guard lock(m_mutex);
-        m_openSockets.push_back(fd);
-        const int connection = m_nextConnection++;
-        m_connections.emplace_back([this, fd, connection, script = m_script] { serve(fd, connection, script); });
-    });
+    return !m_acceptor.Stopping();
 }
 
 void ScriptedTlsServer::serve(int fd, int connection, Script script)
@@ -96,7 +82,7 @@ void ScriptedTlsServer::serve(int fd, int connection, Script script)
     SSL_set_fd(ssl.get(), fd);
     bool open = SSL_accept(ssl.get()) == 1;
     QByteArray buffer;
-    for (int answered = 0; open && answered < script.requestsPerConnection && !m_stopping; ++answered) {
+    for (int answered = 0; open && answered < script.requestsPerConnection && !m_acceptor.Stopping(); ++answered) {
         Request request;
         request.connection = connection;
         if (!ReadHttpRequest(ssl.get(), buffer, request))

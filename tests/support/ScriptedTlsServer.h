@@ -53,7 +53,7 @@ public:
     ScriptedTlsServer(const ScriptedTlsServer&) = delete;
     ScriptedTlsServer& operator=(const ScriptedTlsServer&) = delete;
 
-    quint16 Port() const { return m_port; }
+    quint16 Port() const { return m_acceptor.Port(); }
     // "https://127.0.0.1:<port>" followed by the path.
     QString Url(const QString& path) const;
 
@@ -65,17 +65,12 @@ public:
     int Connections() const;
 
 private:
-    void acceptLoop();
     void serve(int fd, int connection, Script script);
     // Waits, unless the server stops meanwhile; false when it does.
     bool pause(int milliseconds) const;
 
     TlsContextPtr m_context;
-    int m_listener = -1;
-    int m_wakeup[2] = {-1, -1};
-    quint16 m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_acceptThread;
+    LoopbackAcceptor m_acceptor;
 
     mutable std::mutex m_mutex;
     Script m_script;

@@ -1,6 +1,7 @@
 #include "TlsServerParts.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -107,7 +108,9 @@ bool ReadHttpRequest(SSL* ssl, QByteArray& buffer, RecordedRequest& request)
     return true;
 }
 
-int ListenOnLoopback(quint16& port)
+namespace {
+
+int listenOnLoopback(quint16& port)
 {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -126,22 +129,52 @@ int ListenOnLoopback(quint16& port)
     return listener;
 }
 
-void AcceptUntilWoken(int listener, int wakeup, const std::atomic<bool>& stopping,
-                      const std::function<void(int fd)>& accepted)
+} // namespace
+
+LoopbackAcceptor::LoopbackAcceptor()
 {
-    while (!stopping) {
-        pollfd fds[2] = {{listener, POLLIN, 0}, {wakeup, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
-            continue;
-        if (stopping || (fds[1].revents & POLLIN))
-            break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        accepted(fd);
+    m_listener = listenOnLoopback(m_port);
+    if (pipe2(m_wakeup, O_CLOEXEC) != 0) {
+        close(m_listener);
+        throw std::runtime_error("test server: no pipe");
     }
+}
+
+LoopbackAcceptor::~LoopbackAcceptor()
+{
+    Stop();
+    close(m_listener);
+    close(m_wakeup[0]);
+    close(m_wakeup[1]);
+}
+
+void LoopbackAcceptor::Start(std::function<void(int fd)> accepted)
+{
+    m_thread = std::thread([this, accepted = std::move(accepted)] {
+        while (!m_stopping) {
+            pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wakeup[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0)
+                continue;
+            if (m_stopping || (fds[1].revents & POLLIN))
+                break;
+            if (!(fds[0].revents & POLLIN))
+                continue;
+            const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            accepted(fd);
+        }
+    });
+}
+
+void LoopbackAcceptor::Stop()
+{
+    m_stopping = true;
+    if (!m_thread.joinable())
+        return;
+    const char wake = 'x';
+    [[maybe_unused]] const auto written = write(m_wakeup[1], &wake, 1);
+    m_thread.join();
 }

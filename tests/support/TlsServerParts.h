@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,11 +42,29 @@ TlsContextPtr MakeServerTlsContext(const QString& certFile, const QString& keyFi
 bool ReadHttpRequest(SSL* ssl, QByteArray& buffer, RecordedRequest& request);
 bool WriteAllTls(SSL* ssl, const QByteArray& data);
 
-// A socket listening on 127.0.0.1 at an ephemeral port; raises std::runtime_error when none can be had.
-int ListenOnLoopback(quint16& port);
+// The listening side of a test server: a socket on 127.0.0.1 at an ephemeral port, and a thread
+// that accepts connections on it until Stop. Each socket is handed over with Nagle's delay off:
+// every write leaves at once, as a real server's reply does, so pauses between pieces are what
+// the client sees. Raises std::runtime_error when it cannot listen.
+class LoopbackAcceptor
+{
+public:
+    LoopbackAcceptor();
+    ~LoopbackAcceptor();
+    LoopbackAcceptor(const LoopbackAcceptor&) = delete;
+    LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;
 
-// Accepts connections on the listener until stopping is set or the wake-up descriptor becomes
-// readable, and hands each socket over with Nagle's delay off: every write leaves at once, as a
-// real server's reply does, so pauses between pieces are what the client sees.
-void AcceptUntilWoken(int listener, int wakeup, const std::atomic<bool>& stopping,
-                      const std::function<void(int fd)>& accepted);
+    // Starts accepting; accepted runs on the accepting thread, once for each connection.
+    void Start(std::function<void(int fd)> accepted);
+    // Ends accepting and waits for the accepting thread; Stopping is true from then on.
+    void Stop();
+    bool Stopping() const { return m_stopping; }
+    quint16 Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_wakeup[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
