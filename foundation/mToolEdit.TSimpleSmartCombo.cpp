@@ -25,17 +25,11 @@ bool IsSearched(QChar Character)
     return Character.unicode() >= 32 && Character.unicode() <= 255;
 }
 
-// Below U+0300 nothing combines with its neighbour: such a text is made of one code unit per character.
-bool IsPlain(QStringView Text)
-{
-    return std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 0x300; });
-}
-
 // Whether Text may be cut at Position without parting a character from its accents, or the two
 // halves of a surrogate pair.
 bool IsCharacterBoundary(const QString& Text, qsizetype Position)
 {
-    if (Position <= 0 || Position >= Text.size() || IsPlain(QStringView(Text).sliced(Position - 1, 2)))
+    if (Position <= 0 || Position >= Text.size() || IsPlainText(QStringView(Text).sliced(Position - 1, 2)))
         return true;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Text);
     finder.setPosition(Position);
@@ -63,24 +57,19 @@ qsizetype NextCharacter(const QString& Text, qsizetype Position)
     return next < 0 ? Text.size() : next;
 }
 
-QString FoldedForComparison(const QString& Text)
-{
-    return ComposedText(ComposedText(Text).toCaseFolded());
-}
-
 // How much of Row the typed text S covers, when Row begins with it ignoring letter case and whether
 // the accents come composed or as combining marks of their own; -1 when Row begins otherwise. What is
 // typed is made of whole characters: a plain letter does not begin the same letter with an accent.
 int TypedLength(const QString& Row, const QString& S)
 {
-    if (IsPlain(Row) && IsPlain(S))
+    if (IsPlainText(Row) && IsPlainText(S))
         return Row.startsWith(S, Qt::CaseInsensitive) ? static_cast<int>(S.size()) : -1;
-    const QString key = FoldedForComparison(S);
-    if (!FoldedForComparison(Row).startsWith(key))
+    const QString key = FoldedText(S);
+    if (!FoldedText(Row).startsWith(key))
         return -1;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Row);
     for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary()) {
-        const QString head = FoldedForComparison(Row.left(at));
+        const QString head = FoldedText(Row.left(at));
         if (head == key)
             return static_cast<int>(at);
         if (head.size() > key.size())

@@ -44,20 +44,27 @@ int compareFully(const QString& a, const QString& b)
 
 } // namespace
 
+bool IsPlainText(QStringView s)
+{
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x300; });
+}
+
 QString ComposedText(const QString& s)
 {
-    // Nothing below U+0300 decomposes or combines with what precedes it, so such a text (every text
-    // of the usual Portuguese rows) is composed already and is not copied.
-    const bool composed = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x300; });
-    return composed ? s : s.normalized(QString::NormalizationForm_C);
+    // A plain text (every text of the usual Portuguese rows) is not copied.
+    return IsPlainText(s) ? s : s.normalized(QString::NormalizationForm_C);
+}
+
+QString FoldedText(const QString& s)
+{
+    // Composed before folding, so that the same text in either form folds alike; folding may in turn
+    // leave something to compose.
+    return ComposedText(ComposedText(s).toCaseFolded());
 }
 
 int AnsiCompareText(const QString& a, const QString& b)
 {
-    // Composed before folding, so that the same text in either form folds alike; folding may in turn
-    // leave something to compose.
-    const auto folded = [](const QString& s) { return ComposedText(ComposedText(s).toCaseFolded()); };
-    return compareFully(folded(a), folded(b));
+    return compareFully(FoldedText(a), FoldedText(b));
 }
 
 int AnsiCompareStr(const QString& a, const QString& b)
