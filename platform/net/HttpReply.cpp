@@ -345,16 +345,19 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* r
 QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding)
 {
     QString failure;
-    QByteArray out = inflateEncoded(body, contentEncoding, failure);
+    QByteArray out = InflateBodyPrefix(body, contentEncoding, &failure);
     if (!failure.isEmpty())
         throw Exception(failure);
     return out;
 }
 
-QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEncoding)
+QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEncoding, QString* failure)
 {
-    QString failure;
-    return inflateEncoded(body, contentEncoding, failure);
+    QString why;
+    QByteArray out = inflateEncoded(body, contentEncoding, why);
+    if (failure)
+        *failure = why;
+    return out;
 }
 
 bool IsTextualContentType(const QByteArray& contentType)
@@ -386,7 +389,7 @@ QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
     if (const std::optional<UnicodeForm> form = unicodeFormOf(charset))
         return decodeUnicode(body, *form);
     if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
-        // Qt's own decoders for the Unicode forms and Latin-1, the system's for the rest.
+        // Qt's own decoder for Latin-1 (the Unicode forms are handled above), the system's for the rest.
         if (const auto encoding = QStringConverter::encodingForName(charset.constData());
             encoding && *encoding != QStringConverter::System) {
             QStringDecoder decoder(*encoding);

@@ -64,8 +64,9 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* r
 // unchanged. Raises Exception when the data is corrupt or would inflate beyond a sane size.
 QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding);
 // As much of such a body as inflates: a stream cut short or corrupt gives what came before the
-// fault, at most MaxBodySize bytes. Never raises.
-QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEncoding);
+// fault, at most MaxBodySize bytes, and failure (when given) receives why it stopped short; it is
+// left empty when the body inflated whole. Never raises.
+QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEncoding, QString* failure = nullptr);
 
 // Whether the media type is one a client shows as text (text/*, JSON, XML, form data ...);
 // a missing type counts as text.

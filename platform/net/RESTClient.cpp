@@ -135,31 +135,27 @@ void TRESTResponse::Clear()
 
 void TRESTResponse::Fill(net::HttpReply reply, const QString& requestURI)
 {
-    m_reply = std::move(reply);
-    m_requestURI = requestURI;
-    try {
-        m_rawBytes = net::InflateBody(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
-    } catch (const Exception&) {
-        // Never the last response's content: as much of this one as inflates.
-        m_rawBytes = net::InflateBodyPrefix(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
-        decodeContent();
-        throw;
-    }
-    decodeContent();
+    // A body that does not inflate still leaves this response's content, as far as it inflates,
+    // never the last one's.
+    const QString failure = take(std::move(reply), requestURI);
+    if (!failure.isEmpty())
+        throw Exception(failure);
 }
 
 void TRESTResponse::FillIncomplete(net::HttpReply reply, const QString& requestURI)
 {
-    m_reply = std::move(reply);
-    m_requestURI = requestURI;
-    m_rawBytes = net::InflateBodyPrefix(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
-    decodeContent();
+    take(std::move(reply), requestURI);
 }
 
-void TRESTResponse::decodeContent()
+QString TRESTResponse::take(net::HttpReply reply, const QString& requestURI)
 {
+    m_reply = std::move(reply);
+    m_requestURI = requestURI;
+    QString failure;
+    m_rawBytes = net::InflateBodyPrefix(m_reply.body, m_reply.HeaderValue("Content-Encoding"), &failure);
     const QByteArray contentType = m_reply.HeaderValue("Content-Type");
     m_content = net::IsTextualContentType(contentType) ? net::DecodeBody(m_rawBytes, contentType) : QString();
+    return failure;
 }
 
 void TRESTRequest::ClearBody()

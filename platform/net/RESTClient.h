@@ -123,7 +123,8 @@ public:
     void FillIncomplete(net::HttpReply reply, const QString& requestURI);
 
 private:
-    void decodeContent();
+    // Takes the reply and decodes as much of its body as inflates; why it fell short, if it did.
+    QString take(net::HttpReply reply, const QString& requestURI);
 
     net::HttpReply m_reply;
     QByteArray m_rawBytes;
