@@ -408,10 +408,11 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
 
     if (outcome.kind == CurlEventLoop::Outcome::Cancelled)
         return std::nullopt;
+    // curl's reading of the status is the one that counts, for a failed transfer too.
+    long status = 0;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0)
+        reply.statusCode = static_cast<int>(status);
     if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
-        long status = 0;
-        if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0)
-            reply.statusCode = static_cast<int>(status);
         QString message;
         if (reply.headersTooLarge) {
             message = responseHeadersTooLong(QStringLiteral("Response headers over %1 bytes").arg(MaxHeaderSize));
@@ -437,9 +438,6 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         throw ETransferFailed(message, outcome.code, std::move(partial));
     }
 
-    long status = 0;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
-        reply.statusCode = static_cast<int>(status);
     // curl takes the end of the connection for the end of a reply that has no length of its own,
     // whether or not the server closed it with TLS's closing alert; without the alert, nothing
     // tells a complete reply from one cut short.
