@@ -31,16 +31,6 @@ const QByteArray Created = "HTTP/1.1 201 Created\r\nContent-Type: application/js
 const QByteArray Document = R"({"resourceType":"Bundle","id":"abc","type":"document"})";
 const QByteArray CutDocument = R"({"resourceType":"Bun)";
 
-Script script(std::vector<QByteArray> pieces, Ending ending)
-{
-    Script s;
-    s.pieces = std::move(pieces);
-    // Time for the client to take the bytes before the connection ends.
-    s.pauseMs = 100;
-    s.ending = ending;
-    return s;
-}
-
 // The submission's request, as the form sets it up, to the scripted server.
 class CutShortTest : public ScriptedSubmissionTest
 {
@@ -72,10 +62,12 @@ TEST_F(CutShortTest, AReplyEndedByTheConnectionIsCompleteOnlyWithTheClosingAlert
         QString content;
     };
     const Case cases[] = {
-        {"close_notify", script({Created + "\r\n" + Document}, Ending::CloseNotify), true, QString::fromUtf8(Document)},
-        {"closed without close_notify", script({Created + "\r\n" + CutDocument}, Ending::Close), false,
+        {"close_notify", ScriptedTlsServer::Sending({Created + "\r\n" + Document}, Ending::CloseNotify), true,
+         QString::fromUtf8(Document)},
+        {"closed without close_notify", ScriptedTlsServer::Sending({Created + "\r\n" + CutDocument}, Ending::Close),
+         false, QString::fromUtf8(CutDocument)},
+        {"reset", ScriptedTlsServer::Sending({Created + "\r\n" + CutDocument}, Ending::Reset), false,
          QString::fromUtf8(CutDocument)},
-        {"reset", script({Created + "\r\n" + CutDocument}, Ending::Reset), false, QString::fromUtf8(CutDocument)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +102,7 @@ TEST_F(CutShortTest, TheTokenRequestTakesAReplyEndedByTheConnectionOnlyWithTheCl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedTlsServer server;
-        server.SetScript(script({ok + token}, c.ending));
+        server.SetScript(ScriptedTlsServer::Sending({ok + token}, c.ending));
         TclHttp http;
         http.CAFile = TestCertificates::Instance().RootCaFile();
         const QString url = server.Url(QStringLiteral("/api/token"));
@@ -144,7 +136,7 @@ TEST_F(CutShortTest, AKeptConnectionTheServerClosedDoesNotFailTheNextRequest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedTlsServer server;
-        Script s = script({reply}, c.ending);
+        Script s = ScriptedTlsServer::Sending({reply}, c.ending);
         s.pauseMs = c.keptMs;
         server.SetScript(s);
         m_client.SetBaseURL(server.Url(QStringLiteral("/api/")));
@@ -179,37 +171,39 @@ TEST_F(CutShortTest, AFailureAfterTheStatusLineCarriesTheStatusAndWhatArrived)
     };
     const Case cases[] = {
         {"a body shorter than its Content-Length",
-         script({Created + "Content-Length: 54\r\n\r\n" + CutDocument}, Ending::CloseNotify),
+         ScriptedTlsServer::Sending({Created + "Content-Length: 54\r\n\r\n" + CutDocument}, Ending::CloseNotify),
          {json, QStringLiteral("Content-Length=54")},
          QString::fromUtf8(CutDocument)},
         {"a reset in the middle of the body",
-         script({Created + "Content-Length: 54\r\n\r\n" + CutDocument.left(8), CutDocument.mid(8)}, Ending::Reset),
+         ScriptedTlsServer::Sending({Created + "Content-Length: 54\r\n\r\n" + CutDocument.left(8), CutDocument.mid(8)},
+                                    Ending::Reset),
          {json, QStringLiteral("Content-Length=54")},
          QString::fromUtf8(CutDocument)},
         {"a corrupt compressed body",
-         script({Created + "Content-Encoding: gzip\r\nContent-Length: 19\r\n\r\ndefinitely not gzip"},
-                Ending::CloseNotify),
+         ScriptedTlsServer::Sending(
+             {Created + "Content-Encoding: gzip\r\nContent-Length: 19\r\n\r\ndefinitely not gzip"},
+             Ending::CloseNotify),
          {json, QStringLiteral("Content-Encoding=gzip"), QStringLiteral("Content-Length=19")},
          QString()},
         {"a compressed body cut short",
-         script({Created + "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(cutGzip.size()) +
-                 "\r\n\r\n" + cutGzip},
-                Ending::CloseNotify),
+         ScriptedTlsServer::Sending({Created + "Content-Encoding: gzip\r\nContent-Length: " +
+                                     QByteArray::number(cutGzip.size()) + "\r\n\r\n" + cutGzip},
+                                    Ending::CloseNotify),
          {json, QStringLiteral("Content-Encoding=gzip"), QStringLiteral("Content-Length=%1").arg(cutGzip.size())},
          std::nullopt},
         {"a body over the size limit",
-         script({Created + "Content-Length: " + QByteArray::number(huge.size()) + "\r\n\r\n", huge},
-                Ending::CloseNotify),
+         ScriptedTlsServer::Sending({Created + "Content-Length: " + QByteArray::number(huge.size()) + "\r\n\r\n", huge},
+                                    Ending::CloseNotify),
          {json, QStringLiteral("Content-Length=%1").arg(huge.size())},
          std::nullopt},
         {"a broken chunk size",
-         script({Created + "Transfer-Encoding: chunked\r\n\r\n8\r\n" + CutDocument.left(8) + "\r\nzz\r\n" +
-                 CutDocument.mid(8)},
-                Ending::CloseNotify),
+         ScriptedTlsServer::Sending({Created + "Transfer-Encoding: chunked\r\n\r\n8\r\n" + CutDocument.left(8) +
+                                     "\r\nzz\r\n" + CutDocument.mid(8)},
+                                    Ending::CloseNotify),
          {json, QStringLiteral("Transfer-Encoding=chunked")},
          QString::fromUtf8(CutDocument.left(8))},
         {"closed in the headers",
-         script({Created + "Content-Length: 54\r\n"}, Ending::Close),
+         ScriptedTlsServer::Sending({Created + "Content-Length: 54\r\n"}, Ending::Close),
          {json, QStringLiteral("Content-Length=54")},
          QString()},
     };
@@ -251,9 +245,9 @@ TEST_F(CutShortTest, ACompressedBodyCutShortShowsWhatInflates)
     const QByteArray compressed = GzipCompress(document);
     const QByteArray cut = compressed.left(compressed.size() / 2);
     ScriptedTlsServer server;
-    server.SetScript(script({Created + "Content-Encoding: gzip\r\nContent-Length: " +
-                             QByteArray::number(compressed.size()) + "\r\n\r\n" + cut},
-                            Ending::CloseNotify));
+    server.SetScript(ScriptedTlsServer::Sending({Created + "Content-Encoding: gzip\r\nContent-Length: " +
+                                                 QByteArray::number(compressed.size()) + "\r\n\r\n" + cut},
+                                                Ending::CloseNotify));
     m_client.SetBaseURL(server.Url(QStringLiteral("/api/")));
 
     EXPECT_TRUE(Execute());
@@ -269,7 +263,7 @@ TEST_F(CutShortTest, AFailureBeforeTheStatusLineStaysATransportFailure)
     for (const QByteArray& sent : {QByteArray(), QByteArray("HTTP/1.1 20")}) {
         SCOPED_TRACE(sent.toStdString());
         ScriptedTlsServer server;
-        server.SetScript(script({sent}, Ending::Reset));
+        server.SetScript(ScriptedTlsServer::Sending({sent}, Ending::Reset));
         m_client.SetBaseURL(server.Url(QStringLiteral("/api/")));
         m_raised = nullptr;
 
@@ -299,11 +293,12 @@ TEST_F(CutShortTest, AFailureAfterTheReplyBeganDoesNotBlameTheCertificate)
     };
     const Case cases[] = {
         {"reset in the middle of the body",
-         script({ok + "Content-Length: 22\r\n\r\n" + token.left(10)}, Ending::Reset)},
+         ScriptedTlsServer::Sending({ok + "Content-Length: 22\r\n\r\n" + token.left(10)}, Ending::Reset)},
         {"a broken chunk size",
-         script({ok + "Transfer-Encoding: chunked\r\n\r\n4\r\n{\"ac\r\nzz\r\n"}, Ending::CloseNotify)},
-        {"reset in the status line", script({"HTTP/1.1 20"}, Ending::Reset)},
-        {"ended without close_notify", script({ok + "\r\n" + token.left(10)}, Ending::Close)},
+         ScriptedTlsServer::Sending({ok + "Transfer-Encoding: chunked\r\n\r\n4\r\n{\"ac\r\nzz\r\n"},
+                                    Ending::CloseNotify)},
+        {"reset in the status line", ScriptedTlsServer::Sending({"HTTP/1.1 20"}, Ending::Reset)},
+        {"ended without close_notify", ScriptedTlsServer::Sending({ok + "\r\n" + token.left(10)}, Ending::Close)},
     };
     TclCertificateStore store;
     store.Open(QStringLiteral("MY"));

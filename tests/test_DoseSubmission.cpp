@@ -655,11 +655,7 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
         SCOPED_TRACE(c.name);
         Rnds().Reset();
         ScriptedTlsServer services;
-        ScriptedTlsServer::Script script;
-        script.pieces = {c.sent};
-        script.pauseMs = 100;
-        script.ending = c.ending;
-        services.SetScript(script);
+        services.SetScript(ScriptedTlsServer::Sending({c.sent}, c.ending));
         m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
         m_view.events.clear();
         m_view.response.clear();

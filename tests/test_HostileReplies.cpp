@@ -39,12 +39,7 @@ protected:
     std::exception_ptr Post(const Case& c)
     {
         ScriptedTlsServer server;
-        ScriptedTlsServer::Script script;
-        script.pieces = {c.sent};
-        // Time for the client to take the bytes before the connection ends.
-        script.pauseMs = 30;
-        script.ending = c.ending;
-        server.SetScript(script);
+        server.SetScript(ScriptedTlsServer::Sending({c.sent}, c.ending, 30));
         m_client.SetBaseURL(server.Url(QStringLiteral("/api/")));
         std::exception_ptr raised;
         try {

@@ -45,6 +45,15 @@ ScriptedTlsServer::~ScriptedTlsServer()
         t.join();
 }
 
+ScriptedTlsServer::Script ScriptedTlsServer::Sending(std::vector<QByteArray> pieces, Ending ending, int pauseMs)
+{
+    Script script;
+    script.pieces = std::move(pieces);
+    script.pauseMs = pauseMs;
+    script.ending = ending;
+    return script;
+}
+
 QString ScriptedTlsServer::Url(const QString& path) const
 {
     return QStringLiteral("https://127.0.0.1:%1%2").arg(m_acceptor.Port()).arg(path);

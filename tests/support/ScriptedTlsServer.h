@@ -40,6 +40,9 @@ public:
         // Requests answered on one connection before it ends; it also ends when the client closes.
         int requestsPerConnection = 1;
     };
+    // The pieces, pauseMs apart (time for the client to take the bytes before the connection
+    // ends), then the ending.
+    static Script Sending(std::vector<QByteArray> pieces, Ending ending, int pauseMs = 100);
 
     struct Options
     {
