@@ -750,10 +750,7 @@ TEST_F(Submission, TrailersReachNeitherTheBoxNorTheHeadersShown)
         SCOPED_TRACE(c.name);
         m_view.events.clear();
         m_view.response.clear();
-        MockTlsServer::Reply reply;
-        reply.rawHead = c.head;
-        reply.body = c.chunked;
-        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", MockTlsServer::Raw(c.head, c.chunked));
 
         EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
 

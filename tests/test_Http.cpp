@@ -77,10 +77,10 @@ std::vector<std::pair<const char*, MockTlsServer::Reply>> OverlongHeaderReplies(
     manyLines.headers.clear();
     for (int i = 0; i < 1100; ++i)
         manyLines.headers.emplace_back("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'f'));
-    MockTlsServer::Reply longTrailer;
-    longTrailer.rawHead = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nTransfer-Encoding: chunked\r\n\r\n";
     const QByteArray chunk = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n";
-    longTrailer.body = chunk + "X-Long: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n";
+    const MockTlsServer::Reply longTrailer =
+        MockTlsServer::Raw("HTTP/1.1 " + QByteArray::number(status) + " X\r\nTransfer-Encoding: chunked\r\n\r\n",
+                           chunk + "X-Long: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n");
     MockTlsServer::Reply manyTrailers = longTrailer;
     manyTrailers.body = chunk;
     for (int i = 0; i < 1100; ++i)
@@ -606,10 +606,7 @@ TEST_F(TokenRequestTest, TrailersChangeNothingOfTheReply)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MockTlsServer::Reply reply;
-        reply.rawHead = c.head;
-        reply.body = c.chunked;
-        Rnds().Auth().SetReply("GET", "/api/token", reply);
+        Rnds().Auth().SetReply("GET", "/api/token", MockTlsServer::Raw(c.head, c.chunked));
         if (!c.body.isEmpty())
             EXPECT_EQ(m_http.Get(TokenUrl()), c.body);
         else
@@ -1001,10 +998,7 @@ TEST_F(RestTest, TheStatusAndHeadersAreThoseOfTheFinalResponse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MockTlsServer::Reply reply;
-        reply.rawHead = c.head;
-        reply.body = "{}";
-        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", MockTlsServer::Raw(c.head, "{}"));
         const auto post = [&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); };
         if (c.status < 500)
             EXPECT_NO_THROW(post());
@@ -1353,10 +1347,7 @@ TEST_F(RestTest, TrailersChangeNothingOfTheResponse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MockTlsServer::Reply reply;
-        reply.rawHead = c.head;
-        reply.body = c.chunked;
-        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
+        Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", MockTlsServer::Raw(c.head, c.chunked));
         const auto post = [&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); };
         if (c.status < 500)
             EXPECT_NO_THROW(post());

@@ -73,6 +73,14 @@ MockTlsServer::~MockTlsServer()
         t.join();
 }
 
+MockTlsServer::Reply MockTlsServer::Raw(QByteArray head, QByteArray body)
+{
+    Reply reply;
+    reply.rawHead = std::move(head);
+    reply.body = std::move(body);
+    return reply;
+}
+
 QString MockTlsServer::BaseUrl() const
 {
     return QStringLiteral("https://127.0.0.1:%1/api/").arg(m_acceptor.Port());

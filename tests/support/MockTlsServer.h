@@ -44,6 +44,9 @@ public:
         // Sends the body one byte at a time, this long apart (the headers go at once).
         int trickleMs = 0;
     };
+    // A reply sent as it is: the head (status line and header lines, ending with the empty line),
+    // then the body.
+    static Reply Raw(QByteArray head, QByteArray body);
 
     using Request = RecordedRequest;
 
