@@ -13,6 +13,7 @@
 #include "net/TclCertificate.h"
 #include "DoseSubmissionView.h"
 #include "OV.Procs.h"
+#include "TransferFailureText.h"
 
 // Three bytes of UTF-8 at most for each character, with room to spare for the other headers.
 static_assert(3 * MaxAccessTokenLength <= net::MaxRequestHeaderSize / 4);
@@ -34,23 +35,68 @@ bool holdsControlCharacter(const QString& text)
 
 const QString ProbablyRegistered = QStringLiteral("\r\nÉ provável que a dose tenha sido registrada: verifique no "
                                                   "RNDS antes de enviá-la novamente.");
+const QString MaybeRegistered = QStringLiteral("\r\nÉ possível que a dose tenha sido registrada: verifique no RNDS "
+                                               "antes de enviá-la novamente.");
+const QString SendFailed = QStringLiteral("Aconteceu um erro ao enviar a requisição");
+const QString NotReadInFull = QStringLiteral("\r\nA resposta do servidor não pôde ser lida por inteiro.");
 
-// The server answered, so the clinic must hear what it said: a 2xx, or a 303 pointing at the
-// result, means the dose is most likely in the network already, and sending it again would
-// register it twice.
-QString incompleteReplyExplanation(const EIncompleteResponse& e)
+// A 303 to the document's POST says the server has handled it: whatever came of fetching the
+// result it pointed at, the clinic must hear that, or the dose would be sent twice. resultStatus
+// is the result's status line, empty when none came.
+QString seeOtherExplanation(const QString& seeOther, const QString& resultStatus, bool resultIncomplete)
 {
-    QString text = e.StatusCode() == 303
-                       ? QStringLiteral("O servidor respondeu \"%1\": a requisição foi processada e o resultado "
-                                        "está em outro endereço, mas esse resultado não pôde ser lido.")
-                       : QStringLiteral("O servidor respondeu \"%1\", mas a resposta não pôde ser lida por inteiro.");
-    text = text.arg(e.StatusLine());
-    if (e.StatusCode() / 100 == 2 || e.StatusCode() == 303)
-        text += ProbablyRegistered;
-    return text;
+    QString text = QStringLiteral("O servidor respondeu \"%1\": a requisição foi processada e o resultado está em "
+                                  "outro endereço, mas esse resultado não pôde ser lido.")
+                       .arg(seeOther);
+    if (!resultStatus.isEmpty())
+        text += (resultIncomplete ? QStringLiteral("\r\nO endereço do resultado respondeu \"%1\", mas a resposta não "
+                                                   "pôde ser lida por inteiro.")
+                                  : QStringLiteral("\r\nO endereço do resultado respondeu \"%1\"."))
+                    .arg(resultStatus);
+    return text + ProbablyRegistered;
 }
 
+// The server answered, so the clinic must hear what it said: a 2xx means the dose is most likely
+// in the network already, and sending it again would register it twice.
+QString incompleteReplyExplanation(const EIncompleteResponse& e)
+{
+    if (e.StatusCode() == 303)
+        return seeOtherExplanation(e.StatusLine(), QString(), false);
+    return QStringLiteral("O servidor respondeu \"%1\", mas a resposta não pôde ser lida por inteiro.")
+               .arg(e.StatusLine()) +
+           ProbablyRegistered;
+}
+
+// A 301 or 302 to the POST is not followed: the document is not sent again, and the server may
+// have taken it before pointing elsewhere.
+QString redirectExplanation(const QString& statusLine, const QString& location)
+{
+    const QString said =
+        location.isEmpty()
+            ? QStringLiteral("O servidor respondeu \"%1\" sem indicar outro endereço").arg(statusLine)
+            : QStringLiteral("O servidor respondeu \"%1\" e indicou outro endereço (\"%2\")").arg(statusLine, location);
+    return said + QStringLiteral("; o documento não foi enviado novamente.") + MaybeRegistered;
+}
+
+// The transport's failure in the clinic's words, as the REST component words its failures.
+QString transportFailureText(const ETransportFailure& e, const QString& prefix)
+{
+    if (!e.Report())
+        return e.Message();
+    return prefix + TransferFailureText(*e.Report(), QStringLiteral("servidor"));
+}
+
+const QString RequestFailed = QStringLiteral("REST request failed: ");
+
 } // namespace
+
+QString TokenTooLongMessage(qsizetype length)
+{
+    return QStringLiteral("Não foi possível se autenticar no site da RNDS\r\n\r\nO servidor de autorização enviou um "
+                          "token longo demais: %1 caracteres (o programa aceita até %2).")
+        .arg(length)
+        .arg(MaxAccessTokenLength);
+}
 
 QString AuthenticationFailedMessage()
 {
@@ -143,11 +189,24 @@ QString TDoseSubmission::Authenticate()
         std::unique_ptr<net::DatabaseLogin> unlocked;
         if (const TclCertificate* certificate = m_view.CertificateToHandOver())
             unlocked = certificate->UnlockDatabase();
-        reply = clHttp1.Get(JoinPath(m_servers.AuthBaseUrl, QStringLiteral("token"), u'/'));
+        try {
+            reply = clHttp1.Get(JoinPath(m_servers.AuthBaseUrl, QStringLiteral("token"), u'/'));
+        } catch (const EclSocketError& e) {
+            if (!e.Report())
+                throw;
+            throw EclSocketError(TransferFailureText(*e.Report(), QStringLiteral("servidor de autorização")),
+                                 *e.Report());
+        }
     }
     const std::optional<QString> token = AccessTokenFromReply(reply);
-    if (!token)
+    if (!token) {
+        // Too long a token is the server's fault, not the certificate's.
+        QString refused;
+        if (TryGetJSONMemberText(reply, QStringLiteral("access_token"), refused) &&
+            refused.size() > MaxAccessTokenLength)
+            throw Exception(TokenTooLongMessage(refused.size()));
         throw Exception(AuthenticationFailedMessage());
+    }
     m_view.KeepToken(*token);
     return *token;
 }
@@ -162,7 +221,7 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
     rrAplic.AddBody(body, QStringLiteral("application/json+fhir"));
 
     const auto failed = [this](const QString& message) {
-        m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição\r\nErro: ") + message);
+        m_view.ShowErrorBox(SendFailed + QStringLiteral("\r\nErro: ") + message);
     };
     try {
         {
@@ -171,23 +230,51 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
             rrAplic.Execute();
         }
         m_view.ShowResponse(ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
-        if (reAplic.StatusCode() / 100 == 2)
+        const int status = reAplic.StatusCode();
+        const QString seeOther = reAplic.SeeOtherStatusLine();
+        if (status / 100 == 2)
             m_view.ShowInfoBox(QStringLiteral("A requisição foi processada corretamente"));
-        else if (reAplic.StatusCode() == 303)
+        else if (!seeOther.isEmpty())
+            m_view.ShowErrorBox(SendFailed + QStringLiteral("\r\n") +
+                                seeOtherExplanation(seeOther, reAplic.StatusLine(), false));
+        else if (status == 303)
             // A 303 left unfollowed (to another server, or without a usable address) still says
             // the document was taken: an unexplained error would have it sent twice.
-            m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição\r\nO servidor respondeu "
-                                               "\"%1\": a requisição foi processada e o resultado está em outro "
-                                               "endereço, que não foi consultado.")
+            m_view.ShowErrorBox(SendFailed +
+                                QStringLiteral("\r\nO servidor respondeu \"%1\": a requisição foi "
+                                               "processada e o resultado está em outro endereço, que "
+                                               "não foi consultado.")
                                     .arg(reAplic.StatusLine()) +
                                 ProbablyRegistered);
+        else if (status == 301 || status == 302)
+            m_view.ShowErrorBox(
+                SendFailed + QStringLiteral("\r\n") +
+                redirectExplanation(reAplic.StatusLine(), reAplic.HeaderValue(QStringLiteral("Location"))));
         else
-            m_view.ShowErrorBox(QStringLiteral("Aconteceu um erro ao enviar a requisição"));
+            m_view.ShowErrorBox(SendFailed);
+    } catch (const ERequestError& e) {
+        // A 5xx: the result of a 303 may fail so, after the server took the document.
+        const QString seeOther = reAplic.SeeOtherStatusLine();
+        failed(seeOther.isEmpty()
+                   ? e.Message()
+                   : e.Message() + QStringLiteral("\r\n") + seeOtherExplanation(seeOther, reAplic.StatusLine(), false));
     } catch (const EIncompleteResponse& e) {
-        // What came of the reply, its status line first, as the error box names it.
-        m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
-                            ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
-        failed(e.Message() + QStringLiteral("\r\n") + incompleteReplyExplanation(e));
+        const QString seeOther = reAplic.SeeOtherStatusLine();
+        if (e.StatusCode() / 100 == 2 || e.StatusCode() == 303 || !seeOther.isEmpty()) {
+            // What came of the reply, its status line first, as the error box names it.
+            m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
+                                ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
+            failed(transportFailureText(e, RequestFailed) + QStringLiteral("\r\n") +
+                   (seeOther.isEmpty() ? incompleteReplyExplanation(e)
+                                       : seeOtherExplanation(seeOther, e.StatusLine(), true)));
+        } else if (e.StatusCode() >= 500) {
+            // As the complete reply of that status would have it, and no more.
+            failed(e.StatusLine() + NotReadInFull);
+        } else {
+            m_view.ShowErrorBox(SendFailed + NotReadInFull);
+        }
+    } catch (const ETransportFailure& e) {
+        failed(transportFailureText(e, RequestFailed));
     } catch (const Exception& e) {
         failed(e.Message());
     } catch (const std::exception& e) {

@@ -15,6 +15,9 @@ class TDoseSubmissionView;
 // "Não foi possível se autenticar no site da RNDS", a blank line and the hint to check the
 // certificate.
 QString AuthenticationFailedMessage();
+// The authentication failure for a token longer than MaxAccessTokenLength: the server's fault,
+// with the length it sent.
+QString TokenTooLongMessage(qsizetype length);
 
 // The longest token taken, in characters. Real tokens (signed JWTs) take one or two kilobytes;
 // the token travels in a request header, and 16 KiB stays far below what the transfer sends in

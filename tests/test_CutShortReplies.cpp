@@ -12,6 +12,7 @@
 #include "net/RESTClient.h"
 #include "net/TclCertificateStore.h"
 #include "net/TclHttp.h"
+#include "ClinicWords.h"
 #include "MockRnds.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -42,7 +43,7 @@ protected:
             m_request.Execute();
         } catch (const Exception& e) {
             m_raised = std::current_exception();
-            return e.Message();
+            return ClinicWords(e);
         }
         return std::nullopt;
     }
@@ -324,7 +325,7 @@ TEST_F(CutShortTest, AFailureAfterTheReplyBeganDoesNotBlameTheCertificate)
         try {
             http.Get(auth.Url(QStringLiteral("/api/token")));
         } catch (const EclSocketError& e) {
-            message = e.Message();
+            message = ClinicWords(e);
         }
         EXPECT_EQ(handOvers, 1);
         EXPECT_TRUE(message.startsWith(QStringLiteral("A resposta do servidor de autorização falhou")))

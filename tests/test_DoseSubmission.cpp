@@ -645,11 +645,6 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
          QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a resposta não pôde ser lida por "
                         "inteiro.") +
              registered},
-        {"422 cut short",
-         "HTTP/1.1 422 Unprocessable Entity\r\nContent-Length: 30\r\n\r\n{\"issue\":", Ending::CloseNotify,
-         QStringLiteral("HTTP/1.1 422 Unprocessable Entity\r\nContent-Length=30\r\n\r\n{\"issue\":"),
-         QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 422 Unprocessable Entity\", mas a resposta não pôde ser "
-                        "lida por inteiro.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -668,6 +663,52 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
         const QString box = m_view.events.back();
         EXPECT_TRUE(box.startsWith(failed) && box.endsWith(c.explanation)) << box.toStdString();
         EXPECT_EQ(m_view.response, c.response);
+        EXPECT_EQ(services.Requests().size(), 1u);
+    }
+}
+
+// A reply that fails after a status that is neither a success nor a 303 says nothing of a dose
+// registered: the box reads as that status's complete reply would, with a line that the reply
+// could not be read in full, and no partial reply reaches "Dados Recebidos".
+TEST_F(Submission, AnErrorStatusCutShortIsToldAsThatStatus)
+{
+    using Ending = ScriptedTlsServer::Ending;
+    const QString notInFull = QStringLiteral("\r\nA resposta do servidor não pôde ser lida por inteiro.");
+    struct Case
+    {
+        const char* name;
+        QByteArray sent;
+        Ending ending;
+        QString box;
+    };
+    const Case cases[] = {
+        {"422 cut short", "HTTP/1.1 422 Unprocessable Entity\r\nContent-Length: 30\r\n\r\n{\"issue\":",
+         Ending::CloseNotify, QStringLiteral("error:Aconteceu um erro ao enviar a requisição") + notInFull},
+        {"503 reset in the body",
+         "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 30\r\n\r\n{\"issue\":", Ending::Reset,
+         QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: HTTP/1.1 503 Service Unavailable") +
+             notInFull},
+        {"500 whose compressed body is corrupt",
+         "HTTP/1.1 500 Internal Server Error\r\nContent-Encoding: gzip\r\nContent-Length: 7\r\n\r\nnot gz!",
+         Ending::CloseNotify,
+         QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: HTTP/1.1 500 Internal Server Error") +
+             notInFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rnds().Reset();
+        ScriptedTlsServer services;
+        services.SetScript(ScriptedTlsServer::Sending({c.sent}, c.ending));
+        m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
+        m_view.events.clear();
+        m_view.response.clear();
+
+        EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
+
+        ASSERT_FALSE(m_view.events.isEmpty());
+        EXPECT_EQ(m_view.events.back(), c.box);
+        EXPECT_FALSE(m_view.events.contains(QStringLiteral("response")));
+        EXPECT_TRUE(m_view.response.isEmpty()) << m_view.response.toStdString();
         EXPECT_EQ(services.Requests().size(), 1u);
     }
 }
@@ -704,12 +745,17 @@ TEST_F(Submission, ASeeOtherThatLeadsOnlyToRedirectsIsNamedWithItsWarning)
 
 // A token of a megabyte would fail inside the transfer; it is refused where it arrives, and
 // nothing is posted.
-TEST_F(Submission, ATokenTooLongToSendIsAnAuthenticationFailure)
+TEST_F(Submission, ATokenTooLongToSendIsRefusedAsTheServersFault)
 {
     Rnds().Auth().SetReply("GET", "/api/token",
                            MockRnds::TokenReply(R"({"access_token":")" + QByteArray(1024 * 1024, 'x') + R"("})"));
 
-    EXPECT_EQ(SubmitAndKeepTheMessage(), AuthenticationFailedMessage());
+    // The server's fault, with the length it sent; the certificate is not in question.
+    const QString message = SubmitAndKeepTheMessage();
+    EXPECT_EQ(message,
+              QStringLiteral("Não foi possível se autenticar no site da RNDS\r\n\r\nO servidor de autorização "
+                             "enviou um token longo demais: 1048576 caracteres (o programa aceita até 16384)."));
+    EXPECT_FALSE(message.contains(QStringLiteral("certificado")));
 
     EXPECT_EQ(m_view.events, (QStringList{QStringLiteral("token:"), QStringLiteral("certificate")}));
     EXPECT_EQ(Rnds().Services().Connections(), 0);

@@ -348,7 +348,8 @@ TEST_F(EndToEnd, ARedirectToAnotherServerIsShownWithTheErrorBoxAndTheTokenStaysH
 
 // A 303 after the POST says the document was taken and where its result is: the document goes
 // out once, the result is fetched with a GET on the same server, and that response decides the
-// box. Sent to another server, the 303 itself is the response.
+// box; a result that is no success still has the box name the 303 and warn against sending the
+// dose again. Sent to another server, the 303 itself is the response.
 TEST_F(EndToEnd, ASeeOtherSendsTheDocumentOnceAndTheResultDecidesTheBox)
 {
     struct Case
@@ -372,7 +373,12 @@ TEST_F(EndToEnd, ASeeOtherSendsTheDocumentOnceAndTheResultDecidesTheBox)
     const Case cases[] = {
         {"the result is there", path, found, 1, Success,
          QStringLiteral("Content-Type=text/plain\r\nContent-Length=12\r\n\r\nregistro abc")},
-        {"the result is not there", path, missing, 1, Failure,
+        {"the result is not there", path, missing, 1,
+         Failure + QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi "
+                                  "processada e o resultado está em outro endereço, mas esse resultado não pôde ser "
+                                  "lido.\r\nO endereço do resultado respondeu \"HTTP/1.1 404 Not Found\".\r\n"
+                                  "É provável que a dose tenha sido registrada: verifique no RNDS antes de "
+                                  "enviá-la novamente."),
          QStringLiteral("Content-Type=text/plain\r\nContent-Length=12\r\n\r\nsem registro")},
         {"the result is on another server", elsewhere, found, 0,
          Failure + QStringLiteral("\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi "

@@ -27,6 +27,7 @@
 #include "net/RESTClient.h"
 #include "net/TclCertificateStore.h"
 #include "net/TclHttp.h"
+#include "ClinicWords.h"
 #include "MockRnds.h"
 #include "PasswordAnswers.h"
 #include "QtPrinters.h"
@@ -402,8 +403,8 @@ TEST_F(TokenRequestTest, EachFailureOfTheConnectionIsNamed)
         std::vector<Matcher<std::string>> words;
         for (const QString& word : c.keyWords)
             words.push_back(HasSubstr(word.toStdString()));
-        EXPECT_THAT(RunOnce([&] { m_http.Get(c.url); }),
-                    ThrowsMessage<EclSocketError>(AllOf(AllOfArray(words), Not(HasSubstr("getpeername")))));
+        EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { m_http.Get(c.url); }),
+                    AllOf(AllOfArray(words), Not(HasSubstr("getpeername"))));
     }
     Rnds().Auth().DropConnections();
 }
@@ -578,8 +579,7 @@ TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)
     auto reply = MockRnds::TokenReply("{}");
     reply.body = QByteArray(net::MaxBodySize + 1, 'a');
     Rnds().Auth().SetReply("GET", "/api/token", reply);
-    EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
-                ThrowsMessage<EclSocketError>(StrEq("The response is too large")));
+    EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { m_http.Get(TokenUrl()); }), StrEq("The response is too large"));
 }
 
 // Fields after a chunked body are trailers: they neither replace the status nor change how the
@@ -620,8 +620,8 @@ TEST_F(TokenRequestTest, OverlongReplyHeadersAreNamed)
     for (const auto& [name, reply] : OverlongHeaderReplies(200, R"({"access_token":"t"})")) {
         SCOPED_TRACE(name);
         Rnds().Auth().SetReply("GET", "/api/token", reply);
-        EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
-                    ThrowsMessage<EclSocketError>(AllOf(StartsWith(HeadersTooLong), Not(HasSubstr("memory")))));
+        EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { m_http.Get(TokenUrl()); }),
+                    AllOf(StartsWith(HeadersTooLong), Not(HasSubstr("memory"))));
     }
 }
 
@@ -675,7 +675,7 @@ TEST_F(TokenRequestTest, TheTimeOutMeasuresSilenceNotTheWholeTransfer)
                 EXPECT_EQ(submission.response.Content(), QStringLiteral("[1]"));
             }
         } catch (const Exception& e) {
-            failure = e.Message();
+            failure = ClinicWords(e);
         }
         const qint64 elapsed = clock.elapsed();
         if (c.succeeds) {
@@ -724,12 +724,12 @@ TEST_F(TokenRequestTest, AServerThatTricklesForEverIsCutOff)
         if (c.token) {
             m_http.TimeOut = c.inactivityMs;
             m_http.Close();
-            EXPECT_THAT(RunOnce([&] { m_http.Get(TokenUrl()); }),
-                        ThrowsMessage<Exception>(HasSubstr("não terminou a resposta dentro do tempo limite")));
+            EXPECT_THAT(ClinicWordsOf<Exception>([&] { m_http.Get(TokenUrl()); }),
+                        HasSubstr("não terminou a resposta dentro do tempo limite"));
         } else {
             submission.client.ReadTimeout = c.inactivityMs;
-            EXPECT_THAT(RunOnce([&] { submission.request.Execute(); }),
-                        ThrowsMessage<Exception>(HasSubstr("não terminou a resposta dentro do tempo limite")));
+            EXPECT_THAT(ClinicWordsOf<Exception>([&] { submission.request.Execute(); }),
+                        HasSubstr("não terminou a resposta dentro do tempo limite"));
         }
         const qint64 elapsed = clock.elapsed();
         EXPECT_GE(elapsed, limit - 50);
@@ -1041,8 +1041,9 @@ TEST_F(RestTest, AnOversizedResponseIsCutOff)
     MockTlsServer::Reply huge = MockRnds::JsonReply(201, "Created", "{}");
     huge.body = QByteArray(net::MaxBodySize + 1, ' ');
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", huge);
-    EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
-                ThrowsMessage<ERESTException>(StrEq("REST request failed: The response is too large")));
+    EXPECT_THAT(
+        ClinicWordsOf<ERESTException>([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+        StrEq("REST request failed: The response is too large"));
 }
 
 TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)
@@ -1125,8 +1126,9 @@ TEST_F(RestTest, AFoldedReplyAfterAnEarlierSubmissionIsReadSafely)
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", folded);
     // A folded line with no header before it is malformed: the reply is refused, clearly, and
     // nothing of the first reply's headers is read in its place.
-    EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
-                ThrowsMessage<ERESTException>(HasSubstr("cabeçalhos malformados")));
+    EXPECT_THAT(
+        ClinicWordsOf<ERESTException>([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+        HasSubstr("cabeçalhos malformados"));
     EXPECT_EQ(Rnds().Services().Requests().size(), 2u);
 
     // The next submission is not affected.
@@ -1149,10 +1151,11 @@ TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
     for (std::size_t i = 0; i < std::size(options); ++i) {
         SCOPED_TRACE(names[i]);
         const net::HttpTransfer::ScopedOptionRefusal refusal(options[i]);
-        EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
-                    ThrowsMessage<ERESTException>(AllOf(StartsWith("REST request failed: "), HasSubstr(names[i]))));
-        EXPECT_THAT(RunOnce([&] { http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token")); }),
-                    ThrowsMessage<EclSocketError>(HasSubstr(names[i])));
+        EXPECT_THAT(ClinicWordsOf<ERESTException>(
+                        [&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+                    AllOf(StartsWith("REST request failed: "), HasSubstr(names[i])));
+        EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token")); }),
+                    HasSubstr(names[i]));
     }
     EXPECT_TRUE(Rnds().Services().Handshakes().empty());
     EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
@@ -1168,12 +1171,15 @@ TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)
         int status;
         QByteArray reason;
         bool absolute;
+        // A 307 or 308 says the request was not handled; a 301 or 302 says nothing of that, and
+        // the document is not sent again: the redirect is the response.
+        bool followed;
     };
     const Case cases[] = {
-        {301, "Moved Permanently", false},
-        {302, "Found", true},
-        {307, "Temporary Redirect", true},
-        {308, "Permanent Redirect", false},
+        {301, "Moved Permanently", false, false},
+        {302, "Found", true, false},
+        {307, "Temporary Redirect", true, true},
+        {308, "Permanent Redirect", false, true},
     };
     const QByteArray document = R"({"resourceType":"Bundle","type":"document"})";
     for (const Case& c : cases) {
@@ -1190,8 +1196,14 @@ TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)
 
         Post(QStringLiteral("tok"), QStringLiteral("1"), QString::fromUtf8(document));
 
-        EXPECT_EQ(m_response.StatusCode(), 201);
         const auto requests = Rnds().Services().Requests();
+        if (!c.followed) {
+            EXPECT_EQ(m_response.StatusCode(), c.status);
+            EXPECT_TRUE(m_response.SeeOtherStatusLine().isEmpty());
+            ASSERT_EQ(requests.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(m_response.StatusCode(), 201);
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[1].method, "POST");
         EXPECT_EQ(requests[1].target, path);
@@ -1364,9 +1376,9 @@ TEST_F(RestTest, OverlongResponseHeadersAreNamed)
     for (const auto& [name, reply] : OverlongHeaderReplies(201, "{}")) {
         SCOPED_TRACE(name);
         Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", reply);
-        EXPECT_THAT(RunOnce([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
-                    ThrowsMessage<ERESTException>(AllOf(
-                        StartsWith(std::string("REST request failed: ") + HeadersTooLong), Not(HasSubstr("memory")))));
+        EXPECT_THAT(ClinicWordsOf<ERESTException>(
+                        [&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
+                    AllOf(StartsWith(std::string("REST request failed: ") + HeadersTooLong), Not(HasSubstr("memory"))));
     }
 }
 
@@ -1374,10 +1386,10 @@ TEST_F(RestTest, OverlongResponseHeadersAreNamed)
 TEST_F(RestTest, RequestHeadersTooLongToSendAreNamed)
 {
     const QString huge(1024 * 1024, u'x');
-    EXPECT_THAT(RunOnce([&] { Post(huge, QStringLiteral("1"), QStringLiteral("{}")); }),
-                ThrowsMessage<ERESTException>(
-                    AllOf(StartsWith("REST request failed: Os cabeçalhos da requisição são longos demais"),
-                          Not(HasSubstr("memory")))));
+    EXPECT_THAT(ClinicWordsOf<ERESTException>([&] { Post(huge, QStringLiteral("1"), QStringLiteral("{}")); }),
+
+                AllOf(StartsWith("REST request failed: Os cabeçalhos da requisição são longos demais"),
+                      Not(HasSubstr("memory"))));
     EXPECT_TRUE(Rnds().Services().Handshakes().empty());
     // Well within the bound, the same token goes out whole.
     const QString large(16 * 1024, u'x');

@@ -256,7 +256,7 @@ QString HttpReply::StatusLineText() const
     return QString::fromLatin1(name) + u' ' + QString::number(statusCode) + u' ' + headerText(reasonPhrase);
 }
 
-void HttpReply::AddHeaderLine(const char* data, std::size_t size)
+void HttpReply::AddHeaderLine(const char* data, std::size_t size, int statusAsCurlReadIt)
 {
     QByteArray line(data, static_cast<qsizetype>(size));
     while (line.endsWith('\n') || line.endsWith('\r'))
@@ -275,6 +275,7 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size)
         // Whatever its text, a block's first line is its status line: "HTTP/" at the start of a
         // later line is just a header's name.
         headers.clear();
+        blockLines.clear();
         headerSize = 0;
         statusLine = line;
         const auto blank = [&line](qsizetype from) {
@@ -291,10 +292,12 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size)
         version = line.left(versionEnd);
         const qsizetype codeStart = blank(versionEnd);
         const qsizetype codeEnd = word(codeStart);
-        statusCode = line.mid(codeStart, codeEnd - codeStart).toInt();
+        statusCode = statusAsCurlReadIt > 0 ? statusAsCurlReadIt : line.mid(codeStart, codeEnd - codeStart).toInt();
         reasonPhrase = line.mid(blank(codeEnd)).trimmed();
         return;
     }
+    if (!headersComplete)
+        blockLines.push_back(line);
     if ((line.startsWith(' ') || line.startsWith('\t')) && !fields.empty()) {
         // An obsolete folded line continues the previous field.
         fields.back().second += ' ' + line.trimmed();
@@ -309,20 +312,23 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size)
 // No exception may cross curl: running out of memory ends the transfer as a refusal does.
 std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply) noexcept
 {
-    auto* r = static_cast<HttpReply*>(reply);
-    const std::size_t bytes = size * count;
-    if (bytes > static_cast<std::size_t>(MaxHeaderSize - r->headerSize)) {
-        r->tooLarge = true;
-        r->headersTooLarge = true;
+    return CollectHeaderLine(*static_cast<HttpReply*>(reply), data, size * count, 0);
+}
+
+std::size_t CollectHeaderLine(HttpReply& reply, const char* data, std::size_t bytes, int statusAsCurlReadIt) noexcept
+{
+    if (bytes > static_cast<std::size_t>(MaxHeaderSize - reply.headerSize)) {
+        reply.tooLarge = true;
+        reply.headersTooLarge = true;
         return 0;
     }
     try {
-        r->AddHeaderLine(data, bytes);
+        reply.AddHeaderLine(data, bytes, statusAsCurlReadIt);
     } catch (...) {
         return 0;
     }
     // Counted after the line: a status line starts the count anew.
-    r->headerSize += static_cast<qsizetype>(bytes);
+    reply.headerSize += static_cast<qsizetype>(bytes);
     return bytes;
 }
 

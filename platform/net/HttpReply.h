@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,15 @@ struct HttpReply
     int statusCode = 0;
     QByteArray reasonPhrase;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    // The lines of the same block as they came, without the status line and the line ends: what
+    // curl read the body's framing from.
+    std::vector<QByteArray> blockLines;
     // Fields sent after a chunked body. They say nothing of the status, the headers or the body.
     std::vector<std::pair<QByteArray, QByteArray>> trailers;
     QByteArray body;
+    // The 303 that answered the request's body, when this reply is the result it pointed at: the
+    // server has handled the request whatever the result says.
+    std::shared_ptr<const HttpReply> seeOther;
     // The header bytes of the response so far, and whether it outgrew the limits above (the
     // header lines or trailers, when headersTooLarge).
     qsizetype headerSize = 0;
@@ -50,14 +57,16 @@ struct HttpReply
     // Takes one line from curl's header callback. The first line of each header block is its
     // status line and starts the headers anew, so interim responses (100 Continue) leave only
     // the final response; lines after the final block (trailers, even after an empty body) go to
-    // the trailers. The status code read here is provisional: curl's own reading is the one that
-    // counts.
-    void AddHeaderLine(const char* data, std::size_t size);
+    // the trailers. statusAsCurlReadIt is curl's reading of the block's status code (0 when not
+    // known): it decides whether the block is an interim one, as it does for curl.
+    void AddHeaderLine(const char* data, std::size_t size, int statusAsCurlReadIt = 0);
 };
 
 // curl callbacks that fill an HttpReply given as user pointer. Each takes all it is given, or
 // nothing (which ends the transfer) when the response grows beyond the limits or memory runs out.
 std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply) noexcept;
+// As CollectHeader, with curl's reading of the block's status code (0 when not known).
+std::size_t CollectHeaderLine(HttpReply& reply, const char* data, std::size_t bytes, int statusAsCurlReadIt) noexcept;
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply) noexcept;
 
 // Inflates a body sent with Content-Encoding gzip or deflate; any other encoding is returned

@@ -1,13 +1,13 @@
 #include "net/HttpTransfer.h"
 
 #include <algorithm>
-#include <array>
-#include <limits>
+#include <optional>
 
 #include <QScopeGuard>
-#include <QUrl>
 
 #include "net/CurlEventLoop.h"
+#include "net/RedirectPolicy.h"
+#include "net/ReplyFraming.h"
 
 namespace net {
 
@@ -25,193 +25,27 @@ template <typename T> void setOption(CURL* easy, CURLoption option, const char* 
 {
     const CURLcode result = refusedOption() == option ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
     if (result != CURLE_OK)
-        throw ETransferFailed(QStringLiteral("A biblioteca HTTP recusou a opção %1: %2")
-                                  .arg(QLatin1StringView(name), QString::fromUtf8(curl_easy_strerror(result))),
-                              result);
+        throw ETransferFailed(
+            TransferFailureReport{
+                TransferFailure::OptionRefused,
+                QStringLiteral("%1: %2").arg(QLatin1StringView(name), QString::fromUtf8(curl_easy_strerror(result))),
+                -1},
+            result);
 }
 
 #define CALMORA_SET(easy, option, value) setOption(easy, option, #option, value)
 
-bool isHeaderName(const QString& name)
-{
-    static const QString marks = QStringLiteral("!#$%&'*+-.^_`|~");
-    if (name.isEmpty())
-        return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        const bool alnum = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
-        if (!alnum && !marks.contains(c))
-            return false;
-    }
-    return true;
-}
-
-int totalTimeoutOf(const TransferRequest& request)
-{
-    if (request.totalTimeoutMs > 0)
-        return request.totalTimeoutMs;
-    const long long total = static_cast<long long>(std::max(1, request.inactivityTimeoutMs)) * TotalTimeFactor;
-    return static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
-}
-
-bool isRedirect(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-int portOf(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.port(scheme == QLatin1StringView("https") ? 443 : scheme == QLatin1StringView("http") ? 80 : -1);
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
-}
-
-// TLS alert numbers, as the protocol defines them.
-enum Alert
-{
-    HandshakeFailure = 40,
-    BadCertificate = 42,
-    UnsupportedCertificate = 43,
-    CertificateRevoked = 44,
-    CertificateExpired = 45,
-    CertificateUnknown = 46,
-    UnknownCa = 48,
-    AccessDenied = 49,
-    ProtocolVersion = 70,
-    CertificateRequired = 116,
-};
-
-bool aboutTheClientCertificate(int alert)
-{
-    switch (alert) {
-    case BadCertificate:
-    case UnsupportedCertificate:
-    case CertificateRevoked:
-    case CertificateExpired:
-    case CertificateUnknown:
-    case UnknownCa:
-    case AccessDenied:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString alertName(int alert)
-{
-    // Some alerts are newer than the names OpenSSL 3.0 knows.
-    switch (alert) {
-    case HandshakeFailure:
-        return QStringLiteral("handshake failure");
-    case BadCertificate:
-        return QStringLiteral("bad certificate");
-    case UnsupportedCertificate:
-        return QStringLiteral("unsupported certificate");
-    case CertificateRevoked:
-        return QStringLiteral("certificate revoked");
-    case CertificateExpired:
-        return QStringLiteral("certificate expired");
-    case CertificateUnknown:
-        return QStringLiteral("certificate unknown");
-    case UnknownCa:
-        return QStringLiteral("unknown CA");
-    case AccessDenied:
-        return QStringLiteral("access denied");
-    case ProtocolVersion:
-        return QStringLiteral("protocol version");
-    case CertificateRequired:
-        return QStringLiteral("certificate required");
-    default:
-        return QString::fromLatin1(SSL_alert_desc_string_long(alert));
-    }
-}
-
-QString alertText(int alert, bool received)
-{
-    return QStringLiteral("alerta TLS \"%1\" (%2) %3")
-        .arg(alertName(alert))
-        .arg(alert)
-        .arg(received ? QStringLiteral("recebido do servidor") : QStringLiteral("enviado ao servidor"));
-}
-
-const QString CertificateHint = QStringLiteral(" Verifique o certificado escolhido em \"Certificado digital\".");
-
-QString withDetail(const QString& sentence, const QString& detail)
-{
-    return sentence + QStringLiteral("\r\nDetalhe técnico: ") + detail;
-}
-
-QString replyFailed(const TransferRequest& request, const QString& detail)
-{
-    return withDetail(QStringLiteral("A resposta do %1 falhou depois de começar a chegar.").arg(request.serverName),
-                      detail);
-}
-
-// Why the end of the body cannot be trusted, if it cannot: HTTP/1 without chunks ends a body at
-// its Content-Length, or else where the connection ends. curl reads a length it cannot take as a
-// number (too large, signed) as no length, and of several that differ it takes the last; the
-// server's own framing is then in doubt. The connection is HTTP/1.1 whatever version the status
-// line names, so the end of a body without a length is known only by TLS's closing alert.
-std::optional<QString> untrustedEnd(const HttpReply& reply, const QByteArray& method, curl_off_t length,
-                                    bool closeNotify)
-{
-    if (method == "HEAD" || reply.statusCode < 200 || reply.statusCode == 204 || reply.statusCode == 304)
-        return std::nullopt;
-    if (reply.HeaderValue("Transfer-Encoding").toLower().contains("chunked"))
-        return std::nullopt;
-    QByteArrayList lengths;
-    for (const auto& [name, value] : reply.headers) {
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-            lengths += value.split(',');
-    }
-    for (const QByteArray& value : lengths) {
-        const QByteArray digits = value.trimmed();
-        bool number =
-            !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!number || length < 0 || digits.toLongLong(&number) != length || !number)
-            return QStringLiteral("The Content-Length \"%1\" does not give one length the body can be read by")
-                .arg(QString::fromLatin1(lengths.join(',')));
-    }
-    if (lengths.isEmpty() && !closeNotify)
-        return QStringLiteral("The connection ended without TLS close_notify before a reply of no stated length; it "
-                              "may be incomplete");
-    return std::nullopt;
-}
-
-QString responseHeadersTooLong(const QString& detail)
-{
-    return withDetail(QStringLiteral("Os cabeçalhos da resposta do servidor são longos demais."), detail);
-}
-
-// What passed curl's own limits on a response's headers, when that ended the transfer: curl
-// refuses one header line over 100 KB as if memory had run out (with no note), all of them over
-// 300 KB as a receive error, and a trailer over 64 KB as a chunk that ran out of memory.
-std::optional<QString> curlsHeaderLimit(CURL* easy, CURLcode code, const char* curlNote, const HttpReply& reply)
-{
-    const QString note = QString::fromUtf8(curlNote);
-    if (note.startsWith(QLatin1StringView("Too large response headers")))
-        return note;
-    if (note.startsWith(QLatin1StringView("Out of memory in chunked-encoding")))
-        return QStringLiteral("A trailer line over 64 KiB");
-    long requestSize = 0;
-    const bool sent = curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize) == CURLE_OK && requestSize > 0;
-    if (code == CURLE_OUT_OF_MEMORY && sent && !reply.headersComplete)
-        return note.isEmpty() ? QStringLiteral("A response header line over %1 bytes").arg(CURL_MAX_HTTP_HEADER) : note;
-    return std::nullopt;
-}
-
-// The headers that describe a request's body; a GET in its place carries none of them.
-bool describesTheBody(const QByteArray& headerLine)
-{
-    return headerLine.left(8).compare("Content-", Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
+
+// The reply as it is collected, with the handle that reads it: curl's own reading of each header
+// block's status is asked for as the block comes, and the connection that carries the request is
+// told to the TLS observer.
+struct HttpTransfer::Collector
+{
+    CURL* easy = nullptr;
+    TlsObserver* tls = nullptr;
+    HttpReply reply;
+};
 
 HttpTransfer::ScopedOptionRefusal::ScopedOptionRefusal(CURLoption option)
 {
@@ -248,75 +82,66 @@ void HttpTransfer::DropConnections()
     m_cookies.reset();
 }
 
-QByteArray HttpTransfer::HeaderLine(const QString& name, const QByteArray& value)
-{
-    if (!isHeaderName(name))
-        throw ETransferFailed(QStringLiteral("The header name \"%1\" is not valid").arg(name));
-    for (const char ch : value) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x20 || b == 0x7F)
-            throw ETransferFailed(QStringLiteral("The header \"%1\" holds a control character").arg(name));
-    }
-    return name.toUtf8() + ": " + value;
-}
-
 std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
 {
     if (m_running)
         throw ETransferFailed(QStringLiteral("The HTTP client is busy with another request"));
     qsizetype headerBytes = 0;
-    for (const QByteArray& line : request.headerLines)
-        headerBytes += line.size() + 2;
+    for (const HeaderField& field : request.headers)
+        headerBytes += field.Line().size() + 2;
     if (headerBytes > MaxRequestHeaderSize)
-        throw ETransferFailed(
-            withDetail(QStringLiteral("Os cabeçalhos da requisição são longos demais para serem enviados."),
-                       QStringLiteral("Request header lines of %1 bytes; at most %2 are sent")
-                           .arg(headerBytes)
-                           .arg(MaxRequestHeaderSize)));
-    const QUrl origin(QString::fromUtf8(request.url));
+        throw ETransferFailed(TransferFailureReport{TransferFailure::RequestHeadersTooLong,
+                                                    QStringLiteral("Request header lines of %1 bytes; at most %2 "
+                                                                   "are sent")
+                                                        .arg(headerBytes)
+                                                        .arg(MaxRequestHeaderSize),
+                                                    -1});
     TransferRequest current = request;
-    QByteArray url = request.url;
-    // A 303 to a request with a body says the server has handled it; should fetching the result
-    // then fail before any reply, or only lead to more redirects, that 303 is what the server did,
-    // and the failure carries it.
-    std::shared_ptr<const HttpReply> handled;
+    // A 303 to a request with a body says the server has handled it: whatever comes of fetching
+    // the result, that 303 goes with it.
+    std::shared_ptr<const HttpReply> seeOther;
     for (int redirects = 0;; ++redirects) {
         QByteArray target;
         std::optional<HttpReply> reply;
         try {
-            reply = performOnce(current, url, target);
+            reply = performOnce(current, target);
         } catch (const ETransferFailed& e) {
-            if (!handled || e.PartialReply())
+            if (!seeOther)
                 throw;
-            throw ETransferFailed(e.Message(), e.Code(), handled);
+            // Failing before any reply leaves the 303 as what the server did.
+            std::shared_ptr<HttpReply> partial =
+                std::make_shared<HttpReply>(e.PartialReply() ? *e.PartialReply() : *seeOther);
+            if (e.PartialReply())
+                partial->seeOther = seeOther;
+            throw e.WithPartial(std::move(partial));
         }
-        if (!reply || request.maxRedirects <= 0 || !isRedirect(reply->statusCode) || target.isEmpty())
+        if (!reply)
             return reply;
-        const QUrl next(QString::fromUtf8(target));
-        // Followed only over TLS, and, where the request carries credentials, only to the server
-        // they were meant for: otherwise the redirect itself is the reply.
-        if (next.scheme().compare(QLatin1StringView("https"), Qt::CaseInsensitive) != 0 ||
-            (request.redirectsStayWithOrigin && !sameOrigin(origin, next)))
+        reply->seeOther = seeOther;
+        const RedirectStep step = NextRequest(request, current, reply->statusCode, target, redirects);
+        switch (step.action) {
+        case RedirectStep::Action::Deliver:
             return reply;
-        if (redirects >= request.maxRedirects)
-            throw ETransferFailed(QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects),
-                                  CURLE_TOO_MANY_REDIRECTS, handled);
-        if (reply->statusCode == 303 && current.method != "GET" && current.method != "HEAD") {
-            handled = std::make_shared<const HttpReply>(*reply);
-            current.method = "GET";
-            current.sendsBody = false;
-            current.body.clear();
-            std::erase_if(current.headerLines, describesTheBody);
+        case RedirectStep::Action::TooMany:
+            throw ETransferFailed(
+                TransferFailureReport{TransferFailure::Other,
+                                      QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects), -1},
+                CURLE_TOO_MANY_REDIRECTS, seeOther);
+        case RedirectStep::Action::Follow:
+            if (step.bodyHandled) {
+                reply->seeOther.reset();
+                seeOther = std::make_shared<const HttpReply>(std::move(*reply));
+            }
+            current = step.next;
+            break;
         }
-        url = target;
     }
 }
 
-void HttpTransfer::configure(CURL* easy, const TransferRequest& request, const QByteArray& url, curl_slist* headers,
-                             HttpReply& reply)
+void HttpTransfer::configure(CURL* easy, const TransferRequest& request, curl_slist* headers, Collector& collector)
 {
     CALMORA_SET(easy, CURLOPT_NOSIGNAL, 1L);
-    CALMORA_SET(easy, CURLOPT_URL, url.constData());
+    CALMORA_SET(easy, CURLOPT_URL, request.url.constData());
     CALMORA_SET(easy, CURLOPT_PROTOCOLS_STR, "https");
     CALMORA_SET(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     CALMORA_SET(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -327,7 +152,10 @@ void HttpTransfer::configure(CURL* easy, const TransferRequest& request, const Q
     }
     CALMORA_SET(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     CALMORA_SET(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpTransfer::sslContextHook);
-    CALMORA_SET(easy, CURLOPT_SSL_CTX_DATA, static_cast<void*>(this));
+    CALMORA_SET(easy, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&m_tls));
+    // Which connection carries the request is known once curl has made or chosen it.
+    CALMORA_SET(easy, CURLOPT_PREREQFUNCTION, &HttpTransfer::prerequest);
+    CALMORA_SET(easy, CURLOPT_PREREQDATA, static_cast<void*>(&collector));
     // A resumed session skips the certificate request, and with it the hand-over.
     if (ClientCertificate)
         CALMORA_SET(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
@@ -348,10 +176,10 @@ void HttpTransfer::configure(CURL* easy, const TransferRequest& request, const Q
         CALMORA_SET(easy, CURLOPT_COOKIEFILE, "");
     }
     CALMORA_SET(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    CALMORA_SET(easy, CURLOPT_HEADERFUNCTION, &CollectHeader);
-    CALMORA_SET(easy, CURLOPT_HEADERDATA, static_cast<void*>(&reply));
+    CALMORA_SET(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::collectHeader);
+    CALMORA_SET(easy, CURLOPT_HEADERDATA, static_cast<void*>(&collector));
     CALMORA_SET(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
-    CALMORA_SET(easy, CURLOPT_WRITEDATA, static_cast<void*>(&reply));
+    CALMORA_SET(easy, CURLOPT_WRITEDATA, static_cast<void*>(&collector.reply));
     CALMORA_SET(easy, CURLOPT_HTTPHEADER, headers);
 
     if (!request.sendsBody) {
@@ -374,37 +202,34 @@ void HttpTransfer::configure(CURL* easy, const TransferRequest& request, const Q
         CALMORA_SET(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
 }
 
-std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& request, const QByteArray& url,
-                                                   QByteArray& redirectUrl)
+std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& request, QByteArray& redirectUrl)
 {
     // A fresh handle for every request: a reused one carries pieces of the last reply over.
     CurlEasyPtr easy(curl_easy_init());
     if (!easy)
         throw ETransferFailed(QStringLiteral("The HTTP client cannot be started"), CURLE_FAILED_INIT);
     CurlSlistPtr headers;
-    for (const QByteArray& line : request.headerLines) {
-        curl_slist* grown = curl_slist_append(headers.get(), line.constData());
+    for (const HeaderField& field : request.headers) {
+        curl_slist* grown = curl_slist_append(headers.get(), field.Line().constData());
         if (!grown)
             throw ETransferFailed(QStringLiteral("Out of memory"), CURLE_OUT_OF_MEMORY);
         headers.release();
         headers.reset(grown);
     }
-    HttpReply reply;
+    Collector collector;
+    collector.easy = easy.get();
+    collector.tls = &m_tls;
+    HttpReply& reply = collector.reply;
     m_errorBuffer[0] = '\0';
-    m_certificateRequested = false;
-    m_certificateGiven = false;
-    m_alertReceived = -1;
-    m_alertSent = -1;
-    m_replyDataReceived = false;
-    m_closeNotifyReceived = false;
-    configure(easy.get(), request, url, headers.get(), reply);
+    m_tls.BeginRequest();
+    configure(easy.get(), request, headers.get(), collector);
 
     if (!m_loop)
         m_loop = std::make_unique<CurlEventLoop>(m_waiting == Waiting::KeepEventsFlowing);
     m_running = true;
     const auto notRunning = qScopeGuard([this] { m_running = false; });
     const CurlEventLoop::Outcome outcome =
-        m_loop->Run(easy.get(), request.inactivityTimeoutMs, totalTimeoutOf(request));
+        m_loop->Run(easy.get(), request.inactivityTimeoutMs, TotalTimeoutOf(request));
 
     if (outcome.kind == CurlEventLoop::Outcome::Cancelled)
         return std::nullopt;
@@ -412,22 +237,26 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
     long status = 0;
     if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0)
         reply.statusCode = static_cast<int>(status);
+    const TlsConnectionFacts tls = m_tls.Facts();
     if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
-        QString message;
-        if (reply.headersTooLarge) {
-            message = responseHeadersTooLong(QStringLiteral("Response headers over %1 bytes").arg(MaxHeaderSize));
-        } else if (reply.tooLarge) {
-            message = QStringLiteral("The response is too large");
-        } else if (const std::optional<QString> detail =
-                       curlsHeaderLimit(easy.get(), outcome.code, m_errorBuffer, reply)) {
-            message = responseHeadersTooLong(*detail);
-        } else {
-            long verifyResult = X509_V_OK;
-            curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-            message = failureMessage(outcome.code, outcome.kind == CurlEventLoop::Outcome::TimedOut,
-                                     outcome.kind == CurlEventLoop::Outcome::TooSlow, verifyResult, request,
-                                     m_replyDataReceived || !reply.statusLine.isEmpty());
-        }
+        FailureCircumstances circumstances;
+        circumstances.code = outcome.code;
+        circumstances.timedOut = outcome.kind == CurlEventLoop::Outcome::TimedOut;
+        circumstances.tooSlow = outcome.kind == CurlEventLoop::Outcome::TooSlow;
+        circumstances.curlNote = QString::fromUtf8(m_errorBuffer);
+        curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &circumstances.verifyResult);
+        circumstances.tls = tls;
+        circumstances.statusLineCame = !reply.statusLine.isEmpty();
+        circumstances.replyHeadersTooLarge = reply.headersTooLarge;
+        circumstances.replyTooLarge = reply.tooLarge;
+        circumstances.headersComplete = reply.headersComplete;
+        long requestSize = 0;
+        circumstances.requestSent =
+            curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestSize) == CURLE_OK && requestSize > 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_HEADER_SIZE, &circumstances.curlHeaderBytes);
+        circumstances.inactivityTimeoutMs = request.inactivityTimeoutMs;
+        circumstances.totalTimeoutMs = TotalTimeoutOf(request);
+        TransferFailureReport failure = DescribeFailure(circumstances);
         easy.reset();
         // Later requests must not ride on whatever state a failed transfer left behind.
         DropConnections();
@@ -435,165 +264,52 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         std::shared_ptr<const HttpReply> partial;
         if (!reply.statusLine.isEmpty() && reply.statusCode >= 200)
             partial = std::make_shared<const HttpReply>(std::move(reply));
-        throw ETransferFailed(message, outcome.code, std::move(partial));
+        throw ETransferFailed(std::move(failure), outcome.code, std::move(partial));
     }
 
-    // curl takes the end of the connection for the end of a reply that has no length of its own,
-    // whether or not the server closed it with TLS's closing alert; without the alert, nothing
-    // tells a complete reply from one cut short.
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
-        length = -1;
-    if (const std::optional<QString> doubt = untrustedEnd(reply, request.method, length, m_closeNotifyReceived)) {
+    ReplyFrame frame;
+    frame.method = request.method;
+    frame.statusCode = reply.statusCode;
+    frame.headerLines = reply.blockLines;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &frame.lengthRead) != CURLE_OK)
+        frame.lengthRead = -1;
+    frame.closeNotify = tls.closeNotifyReceived;
+    if (const std::optional<QString> doubt = UntrustedEnd(frame)) {
         easy.reset();
         DropConnections();
-        throw ETransferFailed(replyFailed(request, *doubt), CURLE_PARTIAL_FILE,
+        throw ETransferFailed(TransferFailureReport{TransferFailure::ReplyFailed, *doubt, -1}, CURLE_PARTIAL_FILE,
                               std::make_shared<const HttpReply>(std::move(reply)));
     }
     char* location = nullptr;
     if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         redirectUrl = location;
-    return reply;
+    return std::move(reply);
 }
 
-QString HttpTransfer::failureMessage(CURLcode code, bool timedOut, bool tooSlow, long verifyResult,
-                                     const TransferRequest& request, bool replyBegan) const
+CURLcode HttpTransfer::sslContextHook(CURL*, void* sslContext, void* observer)
 {
-    if (tooSlow)
-        return withDetail(QStringLiteral("O servidor não terminou a resposta dentro do tempo limite."),
-                          QStringLiteral("Transfer not finished after %1 milliseconds, though data kept arriving")
-                              .arg(totalTimeoutOf(request)));
-    // curl's buffer holds its first note of the transfer, which is not always the failure
-    // ("getpeername() failed" when the server has just closed the connection).
-    QString curlText = QString::fromUtf8(m_errorBuffer).trimmed();
-    if (curlText.isEmpty() || curlText.startsWith(QLatin1StringView("getpeername()")))
-        curlText = QString::fromUtf8(curl_easy_strerror(code));
-    if (timedOut)
-        curlText = QStringLiteral("Operation timed out after %1 milliseconds with no data received")
-                       .arg(request.inactivityTimeoutMs);
-
-    // Once bytes of the reply came, the handshake was over and the server had taken the
-    // certificate: whatever fails now is the reply's, never the certificate's.
-    if (replyBegan && !timedOut) {
-        // curl refuses some malformed header blocks (a folded line with no header before it)
-        // with a message about its own arguments.
-        if (code == CURLE_BAD_FUNCTION_ARGUMENT)
-            return withDetail(QStringLiteral("O servidor enviou uma resposta com cabeçalhos malformados."), curlText);
-        return replyFailed(request, m_alertReceived > 0
-                                        ? alertText(m_alertReceived, true) + QStringLiteral("; ") + curlText
-                                        : curlText);
-    }
-    const bool fatalReceived = m_alertReceived > 0;
-    if (fatalReceived) {
-        const QString detail = alertText(m_alertReceived, true);
-        if (m_alertReceived == CertificateRequired ||
-            (m_certificateRequested && !m_certificateGiven &&
-             (m_alertReceived == HandshakeFailure || aboutTheClientCertificate(m_alertReceived))))
-            return withDetail(QStringLiteral("O servidor exige um certificado digital e nenhum foi apresentado.") +
-                                  CertificateHint,
-                              detail);
-        if (aboutTheClientCertificate(m_alertReceived)) {
-            QString why;
-            if (m_alertReceived == CertificateExpired)
-                why = QStringLiteral(": o certificado está vencido");
-            else if (m_alertReceived == CertificateRevoked)
-                why = QStringLiteral(": o certificado foi revogado");
-            else if (m_alertReceived == UnknownCa)
-                why = QStringLiteral(": o servidor não confia em quem o emitiu");
-            return withDetail(QStringLiteral("O servidor recusou o certificado digital apresentado%1.").arg(why) +
-                                  CertificateHint,
-                              detail);
-        }
-        if (m_alertReceived == ProtocolVersion)
-            return withDetail(QStringLiteral("O servidor recusou a versão do protocolo TLS (o programa usa TLS 1.2 "
-                                             "ou mais recente)."),
-                              detail);
-        return withDetail(QStringLiteral("O servidor encerrou a conexão segura."), detail);
-    }
-    if (m_alertSent == ProtocolVersion)
-        return withDetail(QStringLiteral("O servidor só aceita uma versão do protocolo TLS antiga demais (o "
-                                         "programa usa TLS 1.2 ou mais recente)."),
-                          alertText(m_alertSent, false));
-    const bool connectionLost = code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
-                                code == CURLE_SSL_CONNECT_ERROR || code == CURLE_GOT_NOTHING;
-    if (connectionLost && m_certificateRequested && !m_certificateGiven)
-        return withDetail(QStringLiteral("O servidor exige um certificado digital e nenhum foi apresentado.") +
-                              CertificateHint,
-                          curlText);
-    if (connectionLost && m_certificateGiven)
-        return withDetail(QStringLiteral("O servidor encerrou a conexão depois de receber o certificado digital; "
-                                         "é provável que o tenha recusado.") +
-                              CertificateHint,
-                          curlText);
-    switch (code) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-        // curl gives one code for both; a chain that did not check out is a "certificate
-        // problem" with OpenSSL's verification result, a name that does not match is curl's own.
-        if (verifyResult == X509_V_OK || (!curlText.startsWith(QLatin1StringView("SSL certificate problem")) &&
-                                          curlText.contains(QLatin1StringView("target host name"))))
-            return withDetail(QStringLiteral("O certificado do servidor não foi emitido para este endereço."),
-                              curlText);
-        return withDetail(QStringLiteral("O certificado do servidor não é de confiança."), curlText);
-    case CURLE_COULDNT_CONNECT:
-        return withDetail(QStringLiteral("Não foi possível conectar ao servidor."), curlText);
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return withDetail(QStringLiteral("O endereço do servidor não foi encontrado."), curlText);
-    case CURLE_OPERATION_TIMEDOUT:
-        return withDetail(QStringLiteral("O servidor não respondeu dentro do tempo limite."), curlText);
-    default:
-        return curlText;
-    }
+    return static_cast<TlsObserver*>(observer)->Attach(static_cast<SSL_CTX*>(sslContext)) ? CURLE_OK
+                                                                                          : CURLE_SSL_CERTPROBLEM;
 }
 
-CURLcode HttpTransfer::sslContextHook(CURL*, void* sslContext, void* self)
+int HttpTransfer::prerequest(void* collector, char*, char*, int, int)
 {
-    auto* context = static_cast<SSL_CTX*>(sslContext);
-    if (SSL_CTX_set_app_data(context, self) != 1)
-        return CURLE_SSL_CERTPROBLEM;
-    SSL_CTX_set_client_cert_cb(context, &HttpTransfer::clientCertificate);
-    SSL_CTX_set_info_callback(context, &HttpTransfer::tlsInfo);
-    SSL_CTX_set_msg_callback(context, &HttpTransfer::tlsMessage);
-    return CURLE_OK;
+    auto* c = static_cast<Collector*>(collector);
+    curl_tlssessioninfo* session = nullptr;
+    if (curl_easy_getinfo(c->easy, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session &&
+        session->backend == CURLSSLBACKEND_OPENSSL)
+        c->tls->NoteCarrier(static_cast<const SSL*>(session->internals));
+    return CURL_PREREQFUNC_OK;
 }
 
-int HttpTransfer::clientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey)
+std::size_t HttpTransfer::collectHeader(char* data, std::size_t size, std::size_t count, void* collector) noexcept
 {
-    auto* self = static_cast<HttpTransfer*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-    if (!self)
-        return 0;
-    self->m_certificateRequested = true;
-    const int given = self->ClientCertificate ? self->ClientCertificate(ssl, x509, pkey) : 0;
-    self->m_certificateGiven = given == 1;
-    return given;
-}
-
-void HttpTransfer::tlsInfo(const SSL* ssl, int where, int ret)
-{
-    if (!(where & SSL_CB_ALERT))
-        return;
-    auto* self = static_cast<HttpTransfer*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-    if (self && (where & SSL_CB_READ) && (ret & 0xFF) == SSL_AD_CLOSE_NOTIFY)
-        self->m_closeNotifyReceived = true;
-    // Only fatal alerts end a handshake or a connection; the first says why.
-    constexpr int fatal = 2;
-    if (!self || (ret >> 8) != fatal)
-        return;
-    int& slot = (where & SSL_CB_READ) ? self->m_alertReceived : self->m_alertSent;
-    if (slot < 0)
-        slot = ret & 0xFF;
-}
-
-void HttpTransfer::tlsMessage(int writing, int, int contentType, const void* data, std::size_t length, SSL* ssl, void*)
-{
-    if (writing || length < 1)
-        return;
-    // Under TLS 1.3 every encrypted record is sent as application data; the type inside counts.
-    const bool tls13 = SSL_version(ssl) == TLS1_3_VERSION;
-    if (contentType != (tls13 ? SSL3_RT_INNER_CONTENT_TYPE : SSL3_RT_HEADER) ||
-        *static_cast<const unsigned char*>(data) != SSL3_RT_APPLICATION_DATA)
-        return;
-    if (auto* self = static_cast<HttpTransfer*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))))
-        self->m_replyDataReceived = true;
+    auto* c = static_cast<Collector*>(collector);
+    // curl has read the block's status line before it hands any of the block's lines over.
+    long status = 0;
+    if (curl_easy_getinfo(c->easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        status = 0;
+    return CollectHeaderLine(c->reply, data, size * count, static_cast<int>(status));
 }
 
 } // namespace net

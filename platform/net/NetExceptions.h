@@ -1,13 +1,34 @@
 #pragma once
 
-#include "core/Exceptions.h"
+#include <optional>
 
-// Failures of the HTTP component used for the token request: the connection, TLS or time-out
-// (socket errors) and replies with an error status (HTTP errors).
-class EclSocketError : public Exception
+#include "core/Exceptions.h"
+#include "net/TransferFailure.h"
+
+// A failure of the transport, with how the transfer described it: the message is its technical
+// detail, and the caller puts the cause in the user's words.
+class ETransportFailure : public Exception
 {
 public:
     using Exception::Exception;
+    ETransportFailure(const QString& message, net::TransferFailureReport report)
+        : Exception(message)
+        , m_report(std::move(report))
+    {}
+
+    // Nothing for a failure that is not the transport's (a refused certificate hand-over).
+    const std::optional<net::TransferFailureReport>& Report() const { return m_report; }
+
+private:
+    std::optional<net::TransferFailureReport> m_report;
+};
+
+// Failures of the HTTP component used for the token request: the connection, TLS or time-out
+// (socket errors) and replies with an error status (HTTP errors).
+class EclSocketError : public ETransportFailure
+{
+public:
+    using ETransportFailure::ETransportFailure;
 };
 
 class EclHttpError : public Exception
@@ -33,10 +54,10 @@ public:
 
 // Failures of the REST client: transport failures and time-outs carry "REST request failed: "
 // and the transport's message.
-class ERESTException : public Exception
+class ERESTException : public ETransportFailure
 {
 public:
-    using Exception::Exception;
+    using ETransportFailure::ETransportFailure;
 };
 
 // A response of status 500 or more; its message is the response's status line.
@@ -61,8 +82,9 @@ private:
 class EIncompleteResponse : public ERESTException
 {
 public:
-    EIncompleteResponse(const QString& message, const QString& statusLine, int statusCode)
-        : ERESTException(message)
+    EIncompleteResponse(const QString& message, net::TransferFailureReport report, const QString& statusLine,
+                        int statusCode)
+        : ERESTException(message, std::move(report))
         , m_statusLine(statusLine)
         , m_statusCode(statusCode)
     {}

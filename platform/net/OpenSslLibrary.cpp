@@ -172,4 +172,29 @@ const char* SSL_alert_desc_string_long(int value)
     return real ? real(value) : "unknown";
 }
 
+int CRYPTO_get_ex_new_index(int class_index, long argl, void* argp, CRYPTO_EX_new* new_func, CRYPTO_EX_dup* dup_func,
+                            CRYPTO_EX_free* free_func)
+{
+    CALMORA_LAZY_FUNCTION(libcrypto(), CRYPTO_get_ex_new_index);
+    return real ? real(class_index, argl, argp, new_func, dup_func, free_func) : -1;
+}
+
+int SSL_set_ex_data(SSL* ssl, int idx, void* data)
+{
+    CALMORA_LAZY_FUNCTION(libssl(), SSL_set_ex_data);
+    return real ? real(ssl, idx, data) : 0;
+}
+
+void* SSL_get_ex_data(const SSL* ssl, int idx)
+{
+    CALMORA_LAZY_FUNCTION(libssl(), SSL_get_ex_data);
+    return real ? real(ssl, idx) : nullptr;
+}
+
+int SSL_is_init_finished(const SSL* ssl)
+{
+    CALMORA_LAZY_FUNCTION(libssl(), SSL_is_init_finished);
+    return real ? real(ssl) : 0;
+}
+
 #pragma GCC visibility pop

@@ -110,6 +110,11 @@ QString TRESTResponse::StatusText() const
     return QString::fromUtf8(m_reply.reasonPhrase);
 }
 
+QString TRESTResponse::SeeOtherStatusLine() const
+{
+    return m_reply.seeOther ? m_reply.seeOther->StatusLineText() : QString();
+}
+
 QString TRESTResponse::HeaderValue(const QString& name) const
 {
     return QString::fromUtf8(m_reply.HeaderValue(name.toUtf8()));
@@ -184,7 +189,6 @@ void TRESTRequest::Execute()
     net::TransferRequest request;
     std::optional<net::HttpReply> reply;
     try {
-        using net::HttpTransfer;
         QByteArrayList query;
         for (int i = 0; i < Params.Count(); ++i) {
             const TRESTRequestParameter& p = Params.Items(i);
@@ -193,22 +197,19 @@ void TRESTRequest::Execute()
                 query.append(PercentEncode(p.Name) + '=' + (encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
                 continue;
             }
-            request.headerLines.push_back(
-                HttpTransfer::HeaderLine(p.Name, encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
+            request.headers.push_back(net::MakeHeaderField(p.Name, encode ? PercentEncode(p.Value) : p.Value.toUtf8()));
         }
         if (!query.isEmpty())
             uri += u'?' + QString::fromUtf8(query.join('&'));
         if (m_hasBody)
-            request.headerLines.push_back(
-                HttpTransfer::HeaderLine(QStringLiteral("Content-Type"), m_contentType.toUtf8()));
-        request.headerLines.push_back(HttpTransfer::HeaderLine(QStringLiteral("Accept"), Client->Accept.toUtf8()));
+            request.headers.push_back(net::MakeHeaderField(QStringLiteral("Content-Type"), m_contentType.toUtf8()));
+        request.headers.push_back(net::MakeHeaderField(QStringLiteral("Accept"), Client->Accept.toUtf8()));
         if (!Client->AcceptCharset.isEmpty())
-            request.headerLines.push_back(
-                HttpTransfer::HeaderLine(QStringLiteral("Accept-Charset"), Client->AcceptCharset.toUtf8()));
-        request.headerLines.push_back(
-            HttpTransfer::HeaderLine(QStringLiteral("User-Agent"), Client->UserAgent.toUtf8()));
+            request.headers.push_back(
+                net::MakeHeaderField(QStringLiteral("Accept-Charset"), Client->AcceptCharset.toUtf8()));
+        request.headers.push_back(net::MakeHeaderField(QStringLiteral("User-Agent"), Client->UserAgent.toUtf8()));
         // curl would otherwise wait for a "100 Continue" before larger bodies.
-        request.headerLines.push_back("Expect:");
+        request.headers.push_back(net::MakeHeaderField(QStringLiteral("Expect"), QByteArray()));
 
         request.url = uri.toUtf8();
         request.method = methodName(Method);
@@ -224,12 +225,13 @@ void TRESTRequest::Execute()
     } catch (const net::ETransferFailed& e) {
         const net::HttpReply* partial = e.PartialReply();
         if (!partial)
-            throw ERESTException(RequestFailed + e.Message());
+            throw ERESTException(RequestFailed + e.Message(), e.Report());
         // The server has answered: its status goes with the failure, and what came of the reply
         // into the response.
         if (Response)
             Response->FillIncomplete(*partial, uri);
-        throw EIncompleteResponse(RequestFailed + e.Message(), partial->StatusLineText(), partial->statusCode);
+        throw EIncompleteResponse(RequestFailed + e.Message(), e.Report(), partial->StatusLineText(),
+                                  partial->statusCode);
     }
     if (!reply)
         throw ERESTException(RequestFailed + QStringLiteral("the request was cancelled"));
@@ -238,7 +240,9 @@ void TRESTRequest::Execute()
         try {
             Response->Fill(std::move(*reply), uri);
         } catch (const Exception& e) {
-            throw EIncompleteResponse(RequestFailed + e.Message(), Response->StatusLine(), Response->StatusCode());
+            throw EIncompleteResponse(RequestFailed + e.Message(),
+                                      net::TransferFailureReport{net::TransferFailure::Other, e.Message(), -1},
+                                      Response->StatusLine(), Response->StatusCode());
         }
         if (Response->StatusCode() >= 500)
             throw ERequestError(Response->StatusLine(), Response->StatusCode());

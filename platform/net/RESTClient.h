@@ -103,6 +103,9 @@ public:
     QString StatusText() const;
     // The response's status line, as "HTTP/1.1 201 Created".
     QString StatusLine() const { return m_reply.StatusLineText(); }
+    // When a 303 answered the request's body and this response is the result it pointed at, the
+    // 303's status line; else empty. The server has handled the request whatever the result says.
+    QString SeeOtherStatusLine() const;
     // Each header line as name "=" value, in the order received.
     QStringList Headers() const { return m_reply.HeaderLines(); }
     QString HeaderValue(const QString& name) const;

@@ -61,19 +61,18 @@ QString TclHttp::Get(const QString& url)
     request.redirectsStayWithOrigin = true;
     request.keepConnection = KeepConnection;
     request.cookies = AllowCookies;
-    request.serverName = QStringLiteral("servidor de autorização");
 
     std::optional<net::HttpReply> reply;
     m_reply.Reset();
     m_handOverError = nullptr;
     try {
-        request.headerLines.push_back("Accept: */*");
-        request.headerLines.push_back(net::HttpTransfer::HeaderLine(QStringLiteral("User-Agent"), UserAgent.toUtf8()));
+        request.headers.push_back({"Accept", "*/*"});
+        request.headers.push_back(net::MakeHeaderField(QStringLiteral("User-Agent"), UserAgent.toUtf8()));
         if (!AllowCaching)
-            request.headerLines.push_back("Cache-Control: no-cache");
+            request.headers.push_back({"Cache-Control", "no-cache"});
         if (AllowCompression)
-            request.headerLines.push_back("Accept-Encoding: gzip");
-        request.headerLines.push_back(KeepConnection ? "Connection: Keep-Alive" : "Connection: close");
+            request.headers.push_back({"Accept-Encoding", "gzip"});
+        request.headers.push_back({"Connection", KeepConnection ? "Keep-Alive" : "close"});
 
         net::HttpTransfer& http = transfer();
         m_active = true;
@@ -89,7 +88,7 @@ QString TclHttp::Get(const QString& url)
             m_transfer->DropConnections();
         if (m_handOverError)
             std::rethrow_exception(std::exchange(m_handOverError, nullptr));
-        throw EclSocketError(e.Message());
+        throw EclSocketError(e.Message(), e.Report());
     }
     if (std::exchange(m_closeRequested, false))
         m_transfer->DropConnections();

@@ -1,0 +1,120 @@
+#include "net/TransferFailure.h"
+
+#include <optional>
+
+namespace net {
+
+namespace {
+
+// curl's limit on all of one response's header lines; past it curl fails the receive.
+constexpr long CurlsResponseHeaderLimit = 300 * 1024;
+
+QString alertDetail(int alert, bool received)
+{
+    return QStringLiteral("TLS alert \"%1\" (%2) %3")
+        .arg(TlsAlertName(alert))
+        .arg(alert)
+        .arg(received ? QStringLiteral("received from the server") : QStringLiteral("sent to the server"));
+}
+
+TransferFailureReport report(TransferFailure cause, const QString& detail, int alert = -1)
+{
+    return TransferFailureReport{cause, detail, alert};
+}
+
+// What passed curl's own limits on a response's headers, when that ended the transfer: one
+// header line over 100 KB fails as if memory had run out (with no note), all of them over 300 KB
+// as a receive error, and a trailer over 64 KB as a chunk that ran out of memory. The last is
+// told by curl's note alone; the tests of over-long trailers fail should its wording change.
+std::optional<QString> curlsHeaderLimit(const FailureCircumstances& c)
+{
+    if (c.code == CURLE_RECV_ERROR && c.curlHeaderBytes > CurlsResponseHeaderLimit)
+        return c.curlNote.isEmpty() ? QStringLiteral("Response headers over %1 bytes").arg(CurlsResponseHeaderLimit)
+                                    : c.curlNote;
+    if (c.code == CURLE_RECV_ERROR && c.headersComplete &&
+        c.curlNote.startsWith(QLatin1StringView("Out of memory in chunked-encoding")))
+        return QStringLiteral("A trailer line over 64 KiB");
+    if (c.code == CURLE_OUT_OF_MEMORY && c.requestSent && !c.headersComplete)
+        return c.curlNote.isEmpty() ? QStringLiteral("A response header line over %1 bytes").arg(CURL_MAX_HTTP_HEADER)
+                                    : c.curlNote;
+    return std::nullopt;
+}
+
+} // namespace
+
+TransferFailureReport DescribeFailure(const FailureCircumstances& c)
+{
+    if (c.replyHeadersTooLarge)
+        return report(TransferFailure::ResponseHeadersTooLong,
+                      QStringLiteral("Response headers over %1 bytes").arg(MaxHeaderSize));
+    if (c.replyTooLarge)
+        return report(TransferFailure::ResponseTooLarge, QStringLiteral("The response is too large"));
+    if (const std::optional<QString> detail = curlsHeaderLimit(c))
+        return report(TransferFailure::ResponseHeadersTooLong, *detail);
+    if (c.tooSlow)
+        return report(TransferFailure::TooSlow,
+                      QStringLiteral("Transfer not finished after %1 milliseconds, though data kept arriving")
+                          .arg(c.totalTimeoutMs));
+    // curl's buffer holds its first note of the transfer, which is not always the failure
+    // ("getpeername() failed" when the server has just closed the connection; a test of each
+    // failure of the connection fails should that note reach a message).
+    QString curlText = c.curlNote.trimmed();
+    if (curlText.isEmpty() || curlText.startsWith(QLatin1StringView("getpeername()")))
+        curlText = QString::fromUtf8(curl_easy_strerror(c.code));
+    if (c.timedOut)
+        curlText = QStringLiteral("Operation timed out after %1 milliseconds with no data received")
+                       .arg(c.inactivityTimeoutMs);
+
+    const TlsConnectionFacts& tls = c.tls;
+    // Once bytes of the reply came, the handshake was over and the server had taken the
+    // certificate: whatever fails now is the reply's, never the certificate's.
+    if ((tls.replyDataReceived || c.statusLineCame) && !c.timedOut) {
+        // curl refuses some malformed header blocks (a folded line with no header before it)
+        // with a code about its own arguments.
+        if (c.code == CURLE_BAD_FUNCTION_ARGUMENT)
+            return report(TransferFailure::MalformedHeaders, curlText);
+        return report(TransferFailure::ReplyFailed,
+                      tls.alertReceived > 0 ? alertDetail(tls.alertReceived, true) + QStringLiteral("; ") + curlText
+                                            : curlText);
+    }
+    if (tls.alertReceived > 0) {
+        const int alert = tls.alertReceived;
+        const QString detail = alertDetail(alert, true);
+        if (alert == TlsAlert::CertificateRequired ||
+            (tls.certificateRequested && !tls.certificateGiven &&
+             (alert == TlsAlert::HandshakeFailure || IsClientCertificateAlert(alert))))
+            return report(TransferFailure::CertificateNotPresented, detail, alert);
+        if (IsClientCertificateAlert(alert))
+            return report(TransferFailure::CertificateRefused, detail, alert);
+        if (alert == TlsAlert::ProtocolVersion)
+            return report(TransferFailure::TlsVersionRefused, detail, alert);
+        return report(TransferFailure::SecureConnectionEnded, detail, alert);
+    }
+    if (tls.alertSent == TlsAlert::ProtocolVersion)
+        return report(TransferFailure::ServerTlsTooOld, alertDetail(tls.alertSent, false));
+    const bool connectionLost = c.code == CURLE_RECV_ERROR || c.code == CURLE_SEND_ERROR ||
+                                c.code == CURLE_SSL_CONNECT_ERROR || c.code == CURLE_GOT_NOTHING;
+    if (connectionLost && tls.certificateRequested && !tls.certificateGiven)
+        return report(TransferFailure::CertificateNotPresented, curlText);
+    if (connectionLost && tls.certificateGiven)
+        return report(TransferFailure::CertificateProbablyRefused, curlText);
+    switch (c.code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+        // curl gives one code for both; a chain that did not check out has OpenSSL's verdict, a
+        // name that does not match is curl's own finding.
+        if (c.verifyResult == X509_V_OK || (!curlText.startsWith(QLatin1StringView("SSL certificate problem")) &&
+                                            curlText.contains(QLatin1StringView("target host name"))))
+            return report(TransferFailure::ServerCertificateWrongName, curlText);
+        return report(TransferFailure::ServerCertificateUntrusted, curlText);
+    case CURLE_COULDNT_CONNECT:
+        return report(TransferFailure::CannotConnect, curlText);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return report(TransferFailure::HostNotFound, curlText);
+    case CURLE_OPERATION_TIMEDOUT:
+        return report(TransferFailure::NoAnswer, curlText);
+    default:
+        return report(TransferFailure::Other, curlText);
+    }
+}
+
+} // namespace net

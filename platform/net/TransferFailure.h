@@ -1,0 +1,133 @@
+#pragma once
+
+// How a transfer failed, as the transfer reports it: a cause the caller can put in its own words,
+// the technical detail (curl's or ours, in English), and what had arrived of the reply. The
+// transfer says nothing to the user itself.
+
+#include <memory>
+
+#include <curl/curl.h>
+#include <openssl/x509.h>
+
+#include <QString>
+
+#include "core/Exceptions.h"
+#include "net/HttpReply.h"
+#include "net/TlsConnection.h"
+
+namespace net {
+
+enum class TransferFailure
+{
+    // Nothing more to say than the detail: the HTTP library could not be started or used, memory
+    // ran out, a header was refused, too many redirects, a cancelled or overlapping request.
+    Other,
+    // The library refused an option (the detail names it): nothing was sent.
+    OptionRefused,
+    // The request's header lines pass what is sent in one request: nothing was sent.
+    RequestHeadersTooLong,
+    // The response's headers pass curl's limits or ours.
+    ResponseHeadersTooLong,
+    // The response's body passes what is kept of one.
+    ResponseTooLarge,
+    // Data kept coming, but the whole transfer took longer than allowed.
+    TooSlow,
+    // The reply began to arrive and then failed: cut short, reset, an end in doubt.
+    ReplyFailed,
+    // The reply began with a header block curl refused.
+    MalformedHeaders,
+    // The server wants a client certificate and none was given.
+    CertificateNotPresented,
+    // The server refused the client certificate; the alert says why.
+    CertificateRefused,
+    // The server ended the connection once it had the client certificate.
+    CertificateProbablyRefused,
+    // The server refused the TLS versions offered.
+    TlsVersionRefused,
+    // The server offered only a TLS version older than allowed.
+    ServerTlsTooOld,
+    // The server ended the secure connection with another fatal alert.
+    SecureConnectionEnded,
+    // The server's certificate was not issued for the address.
+    ServerCertificateWrongName,
+    // The server's certificate does not chain to a trusted authority.
+    ServerCertificateUntrusted,
+    CannotConnect,
+    HostNotFound,
+    // No byte came within the inactivity time-out.
+    NoAnswer,
+};
+
+struct TransferFailureReport
+{
+    TransferFailure cause = TransferFailure::Other;
+    // In English, as curl or the transfer gives it.
+    QString detail;
+    // The fatal TLS alert received, -1 for none: why a certificate was refused.
+    int alertReceived = -1;
+};
+
+// A transfer that could not be done. The HTTP components raise it again as their own errors,
+// carrying the report on.
+class ETransferFailed : public Exception
+{
+public:
+    explicit ETransferFailed(TransferFailureReport report, CURLcode code = CURLE_OK,
+                             std::shared_ptr<const HttpReply> partial = {})
+        : Exception(report.detail)
+        , m_report(std::move(report))
+        , m_code(code)
+        , m_partial(std::move(partial))
+    {}
+    // A failure with nothing more to say than its detail.
+    explicit ETransferFailed(const QString& detail, CURLcode code = CURLE_OK)
+        : ETransferFailed(TransferFailureReport{TransferFailure::Other, detail, -1}, code)
+    {}
+
+    const TransferFailureReport& Report() const { return m_report; }
+    CURLcode Code() const { return m_code; }
+    // What arrived of the reply when the failure came after its final status line; null before.
+    const HttpReply* PartialReply() const { return m_partial.get(); }
+    // Carries the reply that the failure leaves as the outcome.
+    ETransferFailed WithPartial(std::shared_ptr<const HttpReply> partial) const
+    {
+        return ETransferFailed(m_report, m_code, std::move(partial));
+    }
+
+private:
+    TransferFailureReport m_report;
+    CURLcode m_code;
+    // Shared: an exception is copied as it travels, a body may be large.
+    std::shared_ptr<const HttpReply> m_partial;
+};
+
+// What the transfer knew when curl gave up on a request.
+struct FailureCircumstances
+{
+    CURLcode code = CURLE_OK;
+    // No byte came within the inactivity time-out; data kept coming past the total time.
+    bool timedOut = false;
+    bool tooSlow = false;
+    // curl's first note of the transfer (its error buffer).
+    QString curlNote;
+    // OpenSSL's verdict on the server's certificate.
+    long verifyResult = 0;
+    // What the connection that carried the request (or was made for it) did.
+    TlsConnectionFacts tls;
+    // A status line came: the server had taken the request.
+    bool statusLineCame = false;
+    // The reply's state: whether it outgrew our limits, whether its final header block ended.
+    bool replyHeadersTooLarge = false;
+    bool replyTooLarge = false;
+    bool headersComplete = false;
+    // The request went out; the header bytes curl counted of the response.
+    bool requestSent = false;
+    long curlHeaderBytes = 0;
+    int inactivityTimeoutMs = 0;
+    int totalTimeoutMs = 0;
+};
+
+// The cause and detail of a failed transfer.
+TransferFailureReport DescribeFailure(const FailureCircumstances& circumstances);
+
+} // namespace net

@@ -1,0 +1,15 @@
+#include "ClinicWords.h"
+
+#include "net/NetExceptions.h"
+#include "TransferFailureText.h"
+
+QString ClinicWords(const Exception& e)
+{
+    const auto* transport = dynamic_cast<const ETransportFailure*>(&e);
+    if (!transport || !transport->Report())
+        return e.Message();
+    if (dynamic_cast<const ERESTException*>(&e))
+        return QStringLiteral("REST request failed: ") +
+               TransferFailureText(*transport->Report(), QStringLiteral("servidor"));
+    return TransferFailureText(*transport->Report(), QStringLiteral("servidor de autorização"));
+}
