@@ -78,7 +78,7 @@ std::optional<QString> UntrustedEnd(const ReplyFrame& frame)
         for (const QByteArray& line : frame.headerLines) {
             const qsizetype colon = line.indexOf(':');
             if (colon > 0 && line.first(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
-                lengths += line.mid(colon + 1).split(',');
+                lengths += line.mid(colon + 1).trimmed().split(',');
         }
         for (const QByteArray& value : lengths) {
             const QByteArray digits = value.trimmed();
