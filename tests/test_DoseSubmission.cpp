@@ -23,6 +23,7 @@
 #include "BitBtn.h"
 #include "DoseForm.h"
 #include "DoseSubmission.h"
+#include "DoseSubmissionTest.h"
 #include "DoseSubmissionView.h"
 #include "Memo.h"
 #include "MockRnds.h"
@@ -407,106 +408,7 @@ TEST_F(DoseChecks, TheWindowsComponentsAreSetAsTheFormDescribesThem)
     EXPECT_EQ(action.Servers().ServicesBaseUrl, QStringLiteral("https://ehr-services.hmg.saude.gov.br/api/"));
 }
 
-// Whatever the action tells its view, in order, as one line per call.
-class RecordingView : public TDoseSubmissionView
-{
-public:
-    explicit RecordingView(const TclCertificateStore& store)
-        : m_store(store)
-    {}
-
-    void KeepToken(const QString& token) override { record(QStringLiteral("token:") + token); }
-    void ShowBody(const QString& text) override
-    {
-        body = text;
-        record(QStringLiteral("body"));
-    }
-    void ShowResponse(const QString& text) override
-    {
-        response = text;
-        record(QStringLiteral("response"));
-    }
-    void ShowInfoBox(const QString& text) override { record(QStringLiteral("info:") + text); }
-    void ShowErrorBox(const QString& text) override { record(QStringLiteral("error:") + text); }
-    void SetWaitCursor(bool waiting) override
-    {
-        record(QString::fromLatin1(waiting ? "cursor:wait" : "cursor:default"));
-    }
-    // The clinic's certificate, found by its label; asking for it is no event.
-    TclCertificate* CertificateToHandOver() override
-    {
-        for (int i = 0; i < m_store.Items().Count(); ++i) {
-            if (m_store.Items().Items(i)->FriendlyName() == TestCertificates::ClinicLabel())
-                return m_store.Items().Items(i);
-        }
-        return nullptr;
-    }
-    // Hands over the clinic's certificate.
-    void GetCertificate(TclHttp*, TclCertificate*& certificate, TclCertificateList&, bool& handled) override
-    {
-        record(QStringLiteral("certificate"));
-        certificate = CertificateToHandOver();
-        handled = certificate != nullptr;
-    }
-
-    // Appended to the events by the test's own doings (a question, say).
-    void record(const QString& event)
-    {
-        events << event;
-        if (unlocked && unlocked())
-            unlockedDuring << event;
-    }
-
-    QStringList events;
-    QString body;
-    QString response;
-    // When set, asked at each event; the events met while it held are listed below.
-    std::function<bool()> unlocked;
-    QStringList unlockedDuring;
-
-private:
-    const TclCertificateStore& m_store;
-};
-
-// The action alone, without a window, against the local servers.
-class Submission : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        MockRnds::Instance().Reset();
-        TestCertificates::Instance().UseTestHome();
-        m_store.Open(QStringLiteral("MY"));
-        Clock::SetTickCountFunction([] { return std::uint32_t{12345}; });
-        m_action.SetServers({Rnds().AuthBaseUrl(), Rnds().ServicesBaseUrl(), Rnds().CaFile()});
-    }
-    void TearDown() override { Clock::SetTickCountFunction({}); }
-
-    static TImmunizationFields Fields()
-    {
-        TImmunizationFields f = SampleDose();
-        f.RespInfo = QStringLiteral("123 456");
-        f.Lot = QStringLiteral("L-1");
-        return f;
-    }
-
-    static MockRnds& Rnds() { return MockRnds::Instance(); }
-
-    // The message of what the submission raised; empty when it raised nothing.
-    QString SubmitAndKeepTheMessage()
-    {
-        try {
-            m_action.Submit(Fields());
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return QString();
-    }
-
-    TclCertificateStore m_store;
-    RecordingView m_view{m_store};
-    TDoseSubmission m_action{m_view};
-};
+using Submission = DoseSubmissionTest;
 
 TEST_F(Submission, AnAcceptedDocumentIsShownThroughTheView)
 {

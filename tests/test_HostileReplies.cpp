@@ -20,6 +20,7 @@ const bool qtApp = QtTestApplication::Install();
 const bool servers = MockRnds::Install();
 
 using Ending = ScriptedTlsServer::Ending;
+using Script = ScriptedTlsServer::Script;
 
 const QByteArray Document = R"({"resourceType":"Bundle","id":"abc"})";
 const QByteArray Length = "Content-Length: " + QByteArray::number(Document.size()) + "\r\n";
@@ -36,10 +37,13 @@ class HostileReplyTest : public ScriptedSubmissionTest
 {
 protected:
     // Posts to a server that answers with the case's bytes; the exception raised, if one was.
-    std::exception_ptr Post(const Case& c)
+    std::exception_ptr Post(const Case& c) { return Post(ScriptedTlsServer::Sending({c.sent}, c.ending, 30)); }
+
+    // Posts to a server that follows the script.
+    std::exception_ptr Post(const ScriptedTlsServer::Script& script)
     {
         ScriptedTlsServer server;
-        server.SetScript(ScriptedTlsServer::Sending({c.sent}, c.ending, 30));
+        server.SetScript(script);
         m_client.SetBaseURL(server.Url(QStringLiteral("/api/")));
         std::exception_ptr raised;
         try {
@@ -206,6 +210,91 @@ TEST_F(HostileReplyTest, MalformedFramingAfterTheStatusFailsWithIt)
 
         EXPECT_EQ(IncompleteStatus(raised), 201) << MessageOf(raised);
         EXPECT_EQ(m_posts, 1u);
+    }
+}
+
+// The end of a body is where curl ends it, by the header lines curl takes: a line curl does not
+// read as framing (a blank before the colon, a value folded onto the next line) frames nothing,
+// and of two transfer codings the last says how the body comes. The header block that counts is
+// the one that follows what curl took for an interim status.
+TEST_F(HostileReplyTest, TheEndOfTheReplyIsReadByTheHeaderLinesCurlTakes)
+{
+    const QByteArray chunks = "5\r\nhello\r\n0\r\n\r\n";
+    const QByteArray json = R"({"id":"abc"})";
+    struct Row
+    {
+        const char* name;
+        Script script;
+        // The outcome: an incomplete 201, or a complete one with this body and these headers.
+        bool complete;
+        QString content;
+        QString contentType;
+        QStringList headers;
+    };
+    const auto sending = [](const QByteArray& sent, Ending ending) {
+        return ScriptedTlsServer::Sending({sent}, ending, 30);
+    };
+    Script leftOpen = sending(Created + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks,
+                              Ending::LeftOpen);
+    leftOpen.endingPauseMs = 1000;
+    const Row rows[] = {
+        {"a blank before the colon of Transfer-Encoding, without close_notify",
+         sending(Created + "Transfer-Encoding : chunked\r\n\r\n" + chunks.left(12), Ending::Close),
+         false,
+         {},
+         {},
+         {}},
+        {"Transfer-Encoding folded onto a second line, without close_notify",
+         sending(Created + "Transfer-Encoding:\r\n chunked\r\n\r\n" + chunks.left(12), Ending::Close),
+         false,
+         {},
+         {},
+         {}},
+        {"identity, then chunked, the connection left open",
+         leftOpen,
+         true,
+         QStringLiteral("hello"),
+         QString(),
+         {QStringLiteral("Transfer-Encoding=identity"), QStringLiteral("Transfer-Encoding=chunked")}},
+        {"an interim status without a blank before its reason, then 201 ended by close_notify",
+         sending("HTTP/1.1 100Continue\r\n\r\n" + Created + "Content-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(json.size()) + "\r\n\r\n" + json,
+                 Ending::CloseNotify),
+         true,
+         QString::fromUtf8(json),
+         QStringLiteral("application/json"),
+         {QStringLiteral("Content-Type=application/json"), QStringLiteral("Content-Length=%1").arg(json.size())}},
+        {"chunked",
+         sending(Created + "Transfer-Encoding: chunked\r\n\r\n" + chunks, Ending::Close),
+         true,
+         QStringLiteral("hello"),
+         QString(),
+         {QStringLiteral("Transfer-Encoding=chunked")}},
+        {"no length, with close_notify",
+         sending(Created + "\r\n" + json, Ending::CloseNotify),
+         true,
+         QString::fromUtf8(json),
+         QString(),
+         {}},
+        {"no length, without close_notify", sending(Created + "\r\n" + json, Ending::Close), false, {}, {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+
+        const std::exception_ptr raised = Post(r.script);
+
+        EXPECT_EQ(m_response.StatusCode(), 201);
+        EXPECT_EQ(m_posts, 1u);
+        if (!r.complete) {
+            EXPECT_EQ(IncompleteStatus(raised), 201) << MessageOf(raised);
+            continue;
+        }
+        EXPECT_FALSE(raised) << MessageOf(raised);
+        // Nothing ended the connection: no word of its end may come.
+        EXPECT_FALSE(QString::fromStdString(MessageOf(raised)).contains(QStringLiteral("connection ended")));
+        EXPECT_EQ(m_response.Content(), r.content);
+        EXPECT_EQ(m_response.ContentType(), r.contentType);
+        EXPECT_EQ(m_response.Headers(), r.headers);
     }
 }
 

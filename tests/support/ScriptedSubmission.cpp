@@ -15,8 +15,5 @@ void ScriptedSubmissionTest::SetUp()
 
 std::size_t ScriptedSubmissionTest::Posts(const ScriptedTlsServer& server)
 {
-    std::size_t count = 0;
-    for (const auto& r : server.Requests())
-        count += r.method == "POST" ? 1 : 0;
-    return count;
+    return CountOfMethod(server.Requests(), "POST");
 }

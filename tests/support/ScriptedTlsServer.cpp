@@ -1,9 +1,11 @@
 #include "ScriptedTlsServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,7 +29,10 @@ ScriptedTlsServer::ScriptedTlsServer(Options options)
         std::lock_guard lock(m_mutex);
         m_openSockets.push_back(fd);
         const int connection = m_nextConnection++;
-        m_connections.emplace_back([this, fd, connection, script = m_script] { serve(fd, connection, script); });
+        const auto scripted = static_cast<std::size_t>(connection - m_firstScripted);
+        Script script = m_scripts[std::min(scripted, m_scripts.size() - 1)];
+        m_connections.emplace_back(
+            [this, fd, connection, script = std::move(script)] { serve(fd, connection, script); });
     });
 }
 
@@ -61,8 +66,16 @@ QString ScriptedTlsServer::Url(const QString& path) const
 
 void ScriptedTlsServer::SetScript(Script script)
 {
+    SetScripts({std::move(script)});
+}
+
+void ScriptedTlsServer::SetScripts(std::vector<Script> scripts)
+{
+    if (scripts.empty())
+        throw std::invalid_argument("ScriptedTlsServer::SetScripts needs a script");
     std::lock_guard lock(m_mutex);
-    m_script = std::move(script);
+    m_scripts = std::move(scripts);
+    m_firstScripted = m_nextConnection;
 }
 
 std::vector<ScriptedTlsServer::Request> ScriptedTlsServer::Requests() const
@@ -85,6 +98,20 @@ bool ScriptedTlsServer::pause(int milliseconds) const
     return !m_acceptor.Stopping();
 }
 
+void ScriptedTlsServer::keepOpen(SSL* ssl, int fd, int milliseconds) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!m_acceptor.Stopping() && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5) <= 0)
+            continue;
+        // Whatever the client still sends is read and dropped; its end ends the wait.
+        char discard[4096];
+        if (SSL_read(ssl, discard, sizeof discard) <= 0)
+            return;
+    }
+}
+
 void ScriptedTlsServer::serve(int fd, int connection, Script script)
 {
     std::unique_ptr<SSL, net::CDeleter<SSL_free>> ssl(SSL_new(m_context.get()));
@@ -103,7 +130,10 @@ void ScriptedTlsServer::serve(int fd, int connection, Script script)
         for (std::size_t i = 0; open && i < script.pieces.size(); ++i)
             open = (i == 0 || pause(script.pauseMs)) && WriteAllTls(ssl.get(), script.pieces[i]);
     }
-    if (open && pause(script.pauseMs)) {
+    const int endingPause = script.endingPauseMs.value_or(script.pauseMs);
+    if (open && script.ending == Ending::LeftOpen) {
+        keepOpen(ssl.get(), fd, endingPause);
+    } else if (open && pause(endingPause)) {
         if (script.ending == Ending::CloseNotify) {
             SSL_shutdown(ssl.get());
         } else if (script.ending == Ending::Reset) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
         Close,
         // The TCP connection is reset (SO_LINGER 0, then closed).
         Reset,
+        // Nothing: the connection stays open, as a server that keeps it alive leaves it, until the
+        // client closes it or the ending pause passes; it is then let go without a TLS alert.
+        LeftOpen,
     };
 
     struct Script
@@ -39,6 +43,8 @@ public:
         Ending ending = Ending::CloseNotify;
         // Requests answered on one connection before it ends; it also ends when the client closes.
         int requestsPerConnection = 1;
+        // Waited after the last piece, before the ending, in place of pauseMs.
+        std::optional<int> endingPauseMs;
     };
     // The pieces, pauseMs apart (time for the client to take the bytes before the connection
     // ends), then the ending.
@@ -62,6 +68,9 @@ public:
 
     // Applies to connections accepted from now on.
     void SetScript(Script script);
+    // The k-th connection accepted from now on follows scripts[k], and every one after the last
+    // script follows the last: a reply that depends on the connection it goes out on.
+    void SetScripts(std::vector<Script> scripts);
     // The requests read so far, in the order they came.
     std::vector<Request> Requests() const;
     // The connections accepted so far, whatever became of them.
@@ -71,12 +80,16 @@ private:
     void serve(int fd, int connection, Script script);
     // Waits, unless the server stops meanwhile; false when it does.
     bool pause(int milliseconds) const;
+    // Waits until the client closes the connection, the time passes or the server stops.
+    void keepOpen(SSL* ssl, int fd, int milliseconds) const;
 
     TlsContextPtr m_context;
     LoopbackAcceptor m_acceptor;
 
     mutable std::mutex m_mutex;
-    Script m_script;
+    std::vector<Script> m_scripts{Script{}};
+    // The connection that follows m_scripts[0].
+    int m_firstScripted = 1;
     std::vector<std::thread> m_connections;
     std::vector<int> m_openSockets;
     std::vector<Request> m_requests;

@@ -44,6 +44,14 @@ bool RecordedRequest::HasHeader(const QByteArray& name) const
     return false;
 }
 
+std::size_t CountOfMethod(const std::vector<RecordedRequest>& requests, const QByteArray& method)
+{
+    std::size_t count = 0;
+    for (const RecordedRequest& r : requests)
+        count += r.method == method ? 1 : 0;
+    return count;
+}
+
 TlsContextPtr MakeServerTlsContext(const QString& certFile, const QString& keyFile, const QString& clientCaFile)
 {
     TlsContextPtr context(SSL_CTX_new(TLS_server_method()));

@@ -31,6 +31,9 @@ struct RecordedRequest
     bool HasHeader(const QByteArray& name) const;
 };
 
+// How many of the requests have that method.
+std::size_t CountOfMethod(const std::vector<RecordedRequest>& requests, const QByteArray& method);
+
 using TlsContextPtr = std::unique_ptr<SSL_CTX, net::CDeleter<SSL_CTX_free>>;
 
 // A server context with that certificate chain and key; with a client CA file it requires a
