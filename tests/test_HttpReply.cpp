@@ -144,10 +144,10 @@ TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
     QByteArray chunk(1024 * 1024, 'x');
     for (qsizetype taken = 0; taken < net::MaxBodySize; taken += chunk.size())
         ASSERT_EQ(net::CollectBody(chunk.data(), 1, std::size_t(chunk.size()), &reply), std::size_t(chunk.size()));
-    EXPECT_FALSE(reply.tooLarge);
+    EXPECT_EQ(reply.overflow, net::HttpReply::Overflow::None);
     char one = 'y';
     EXPECT_EQ(net::CollectBody(&one, 1, 1, &reply), 0u);
-    EXPECT_TRUE(reply.tooLarge);
+    EXPECT_EQ(reply.overflow, net::HttpReply::Overflow::Body);
     EXPECT_EQ(reply.body.size(), net::MaxBodySize);
 
     net::HttpReply headers;
@@ -163,13 +163,13 @@ TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
                   std::size_t(status.size()));
         for (std::size_t i = 0; i < fitting; ++i)
             ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), std::size_t(line.size()));
-        EXPECT_FALSE(headers.tooLarge);
+        EXPECT_EQ(headers.overflow, net::HttpReply::Overflow::None);
         if (round == 0) {
             ASSERT_EQ(net::CollectHeader(blank.data(), 1, 2, &headers), 2u);
         }
     }
     EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
-    EXPECT_TRUE(headers.tooLarge);
+    EXPECT_EQ(headers.overflow, net::HttpReply::Overflow::Headers);
 }
 
 TEST(HttpReplyCharsets, TheBodyIsDecodedByTheCharsetItDeclares)
@@ -270,6 +270,42 @@ TEST(HttpReplyCharsets, BytesTheCharsetDoesNotHaveBecomeReplacementCharacters)
     // 0x81 is unassigned in windows-1250; a lone 0xE7 cannot start an EUC-JP character.
     EXPECT_EQ(net::DecodeBody("a\x81z", "text/plain; charset=windows-1250"), QStringLiteral("a\uFFFDz"));
     EXPECT_EQ(net::DecodeBody("a\xE7", "text/plain; charset=euc-jp"), QStringLiteral("a\uFFFD"));
+}
+
+} // namespace
+
+namespace {
+
+// curl reads a status code from the first three digits after the version, so "100Continue" is an
+// interim reply to curl: the block after it is the final one, its lines headers and not trailers,
+// and its lines are kept as they came for the framing to be read from.
+TEST(HttpReplyHeaders, CurlsReadingOfTheStatusDecidesWhichBlockIsFinal)
+{
+    struct Line
+    {
+        QByteArray text;
+        int curlStatus;
+    };
+    const Line lines[] = {
+        {"HTTP/1.1 100Continue", 100}, {"", 100},
+        {"HTTP/1.1 201 Created", 201}, {"Content-Type: application/json", 201},
+        {"X-Folded: a", 201},          {"  b", 201},
+        {"Content-Length: 2", 201},    {"", 201},
+    };
+    net::HttpReply reply;
+    for (const Line& line : lines) {
+        const QByteArray sent = line.text + "\r\n";
+        ASSERT_EQ(net::CollectHeaderLine(reply, sent.constData(), std::size_t(sent.size()), line.curlStatus),
+                  std::size_t(sent.size()));
+    }
+    EXPECT_EQ(reply.statusCode, 201);
+    EXPECT_EQ(reply.statusLine, "HTTP/1.1 201 Created");
+    EXPECT_TRUE(reply.headersComplete);
+    EXPECT_EQ(reply.HeaderLines(), (QStringList{QStringLiteral("Content-Type=application/json"),
+                                                QStringLiteral("X-Folded=a b"), QStringLiteral("Content-Length=2")}));
+    EXPECT_TRUE(reply.trailers.empty());
+    EXPECT_EQ(reply.blockLines,
+              (std::vector<QByteArray>{"Content-Type: application/json", "X-Folded: a", "  b", "Content-Length: 2"}));
 }
 
 } // namespace

@@ -318,8 +318,7 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
 std::size_t CollectHeaderLine(HttpReply& reply, const char* data, std::size_t bytes, int statusAsCurlReadIt) noexcept
 {
     if (bytes > static_cast<std::size_t>(MaxHeaderSize - reply.headerSize)) {
-        reply.tooLarge = true;
-        reply.headersTooLarge = true;
+        reply.overflow = HttpReply::Overflow::Headers;
         return 0;
     }
     try {
@@ -337,7 +336,7 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* r
     auto* r = static_cast<HttpReply*>(reply);
     const std::size_t bytes = size * count;
     if (bytes > static_cast<std::size_t>(MaxBodySize - r->body.size())) {
-        r->tooLarge = true;
+        r->overflow = HttpReply::Overflow::Body;
         return 0;
     }
     try {

@@ -35,11 +35,17 @@ struct HttpReply
     // The 303 that answered the request's body, when this reply is the result it pointed at: the
     // server has handled the request whatever the result says.
     std::shared_ptr<const HttpReply> seeOther;
-    // The header bytes of the response so far, and whether it outgrew the limits above (the
-    // header lines or trailers, when headersTooLarge).
+    // The header bytes of the response so far.
     qsizetype headerSize = 0;
-    bool tooLarge = false;
-    bool headersTooLarge = false;
+    // Which limit above the response outgrew, if one: its header lines (trailers counted) or its
+    // body. Nothing more of it was taken.
+    enum class Overflow
+    {
+        None,
+        Headers,
+        Body
+    };
+    Overflow overflow = Overflow::None;
     // Whether a header block has begun and its empty line not yet come.
     bool inHeaderBlock = false;
     // Whether the final (not 1xx) header block has ended: every later line is a trailer.

@@ -247,8 +247,7 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &circumstances.verifyResult);
         circumstances.tls = tls;
         circumstances.statusLineCame = !reply.statusLine.isEmpty();
-        circumstances.replyHeadersTooLarge = reply.headersTooLarge;
-        circumstances.replyTooLarge = reply.tooLarge;
+        circumstances.overflow = reply.overflow;
         circumstances.headersComplete = reply.headersComplete;
         long requestSize = 0;
         circumstances.requestSent =

@@ -85,8 +85,17 @@ void TlsObserver::BeginRequest()
 
 void TlsObserver::NoteCarrier(const SSL* ssl)
 {
-    if (ssl)
-        m_carrier = factsOf(ssl);
+    if (!ssl)
+        return;
+    m_carrier = factsOf(ssl);
+    // What a kept connection did for an earlier request says nothing of this one: data that
+    // arrived belonged to an earlier reply, and its handshake (with the certificate) was over
+    // before this request began.
+    m_carrier->replyDataReceived = false;
+    if (m_carrier != m_handshake) {
+        m_carrier->certificateRequested = false;
+        m_carrier->certificateGiven = false;
+    }
 }
 
 TlsConnectionFacts TlsObserver::Facts() const

@@ -67,7 +67,8 @@ public:
     bool Attach(SSL_CTX* context);
     // A request begins: no connection carries it yet.
     void BeginRequest();
-    // The connection that carries the request, once curl has made or chosen it.
+    // The connection that carries the request, once curl has made or chosen it. From then on its
+    // facts are of this request: a kept connection's earlier reply and handshake are forgotten.
     void NoteCarrier(const SSL* ssl);
     // What the connection that carried the request did; when none came to carry it (its
     // handshake failed), what the connection made for it did during the handshake; else nothing.

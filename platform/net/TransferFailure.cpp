@@ -44,10 +44,10 @@ std::optional<QString> curlsHeaderLimit(const FailureCircumstances& c)
 
 TransferFailureReport DescribeFailure(const FailureCircumstances& c)
 {
-    if (c.replyHeadersTooLarge)
+    if (c.overflow == HttpReply::Overflow::Headers)
         return report(TransferFailure::ResponseHeadersTooLong,
                       QStringLiteral("Response headers over %1 bytes").arg(MaxHeaderSize));
-    if (c.replyTooLarge)
+    if (c.overflow == HttpReply::Overflow::Body)
         return report(TransferFailure::ResponseTooLarge, QStringLiteral("The response is too large"));
     if (const std::optional<QString> detail = curlsHeaderLimit(c))
         return report(TransferFailure::ResponseHeadersTooLong, *detail);

@@ -116,9 +116,8 @@ struct FailureCircumstances
     TlsConnectionFacts tls;
     // A status line came: the server had taken the request.
     bool statusLineCame = false;
-    // The reply's state: whether it outgrew our limits, whether its final header block ended.
-    bool replyHeadersTooLarge = false;
-    bool replyTooLarge = false;
+    // The reply's state: which of our limits it outgrew, whether its final header block ended.
+    HttpReply::Overflow overflow = HttpReply::Overflow::None;
     bool headersComplete = false;
     // The request went out; the header bytes curl counted of the response.
     bool requestSent = false;
