@@ -186,16 +186,18 @@ QString TDoseSubmission::Authenticate()
         // A database with a password is asked for it before connecting: typing inside the
         // handshake would count against the connect time-out and the server's own patience. It
         // stays unlocked for this request alone, so the hand-over reads the key without asking.
-        std::unique_ptr<net::DatabaseLogin> unlocked;
-        if (const TclCertificate* certificate = m_view.CertificateToHandOver())
-            unlocked = certificate->UnlockDatabase();
         try {
+            std::unique_ptr<net::DatabaseLogin> unlocked;
+            if (const TclCertificate* certificate = m_view.CertificateToHandOver())
+                unlocked = certificate->UnlockDatabase();
             reply = clHttp1.Get(JoinPath(m_servers.AuthBaseUrl, QStringLiteral("token"), u'/'));
         } catch (const EclSocketError& e) {
             if (!e.Report())
                 throw;
             throw EclSocketError(TransferFailureText(*e.Report(), QStringLiteral("servidor de autorização")),
                                  *e.Report());
+        } catch (const net::EDatabaseLoginFailed& e) {
+            throw EclCertificateError(DatabaseLoginFailureText(e));
         }
     }
     const std::optional<QString> token = AccessTokenFromReply(reply);

@@ -1,5 +1,6 @@
 #include "TransferFailureText.h"
 
+#include "net/DatabaseLogin.h"
 #include "net/TlsConnection.h"
 
 namespace {
@@ -84,4 +85,26 @@ QString TransferFailureText(const net::TransferFailureReport& failure, const QSt
         return withDetail(QStringLiteral("O servidor não respondeu dentro do tempo limite."), detail);
     }
     return detail;
+}
+
+QString DatabaseLoginFailureText(const net::EDatabaseLoginFailed& failure)
+{
+    using Reason = net::EDatabaseLoginFailed::Reason;
+    QString why;
+    switch (failure.WhatFailed()) {
+    case Reason::PasswordNotGiven:
+        why = QStringLiteral("A senha do banco de certificados %1 não foi informada.").arg(failure.Database());
+        break;
+    case Reason::Refused:
+        why = QStringLiteral("O banco de certificados %1 recusou a senha (%2).")
+                  .arg(failure.Database(), failure.Detail());
+        break;
+    case Reason::WrongPasswords:
+        why = QStringLiteral("Senha incorreta para o banco de certificados %1: %2 tentativas sem sucesso.")
+                  .arg(failure.Database())
+                  .arg(failure.Attempts());
+        break;
+    }
+    return why +
+           QStringLiteral(" O certificado \"%1\" não foi usado e nada foi enviado.").arg(failure.CertificateName());
 }

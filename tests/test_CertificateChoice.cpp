@@ -17,6 +17,7 @@
 #include "net/NetExceptions.h"
 #include "net/TclCertificateStore.h"
 #include "CertificateChoice.h"
+#include "ClinicWords.h"
 #include "OV.Procs.VCL.h"
 #include "QtPrinters.h"
 #include "QtTestMain.h"
@@ -247,8 +248,8 @@ TEST_F(CertificateChoiceTest, ALockedDatabaseAsksThroughThePasswordDialog)
         if (c.keyRead) {
             EXPECT_TRUE(chosen->ExportPrivateKey());
         } else {
-            EXPECT_THAT(RunOnce([&] { chosen->ExportPrivateKey(); }),
-                        ThrowsMessage<EclCertificateError>(StartsWith("A senha do banco de certificados")));
+            EXPECT_THAT(ClinicWordsOf<net::EDatabaseLoginFailed>([&] { chosen->ExportPrivateKey(); }),
+                        StartsWith("A senha do banco de certificados"));
         }
         person.stop();
         EXPECT_EQ(step, c.typedThenPressed.size());

@@ -12,6 +12,7 @@
 #include "net/DatabaseLogin.h"
 #include "net/NetExceptions.h"
 #include "net/TclCertificateStore.h"
+#include "ClinicWords.h"
 #include "PasswordAnswers.h"
 #include "QtPrinters.h"
 #include "RunOnce.h"
@@ -349,8 +350,8 @@ TEST_F(PasswordProtectedStoreTest, TheKeyIsReadOnlyWithTheDatabasesPassword)
             ASSERT_TRUE(key);
             EXPECT_EQ(X509_check_private_key(clinic->ToX509().get(), key.get()), 1);
         } else {
-            EXPECT_THAT(RunOnce([&] { clinic->ExportPrivateKey(); }),
-                        ThrowsMessage<EclCertificateError>(StrEq(c.error.toStdString())));
+            EXPECT_EQ(ClinicWordsOf<net::EDatabaseLoginFailed>([&] { clinic->ExportPrivateKey(); }),
+                      c.error.toStdString());
         }
         if (!c.questionInstalled)
             net::SetDatabasePasswordFunction(std::move(installed));

@@ -472,9 +472,8 @@ TEST_F(TokenRequestTest, ALockedDatabaseIsAskedForItsPasswordInTheHandshake)
             EXPECT_EQ(TestCertificates::Instance().NameOf(handshakes[0].clientCertificate), QStringLiteral("clinic"));
             EXPECT_EQ(Rnds().Auth().Requests().size(), 1u);
         } else {
-            EXPECT_THAT(
-                RunOnce([&] { m_http.Get(TokenUrl()); }),
-                ThrowsMessage<EclCertificateError>(AllOf(HasSubstr(c.error), HasSubstr(lockedHome.toStdString()))));
+            EXPECT_THAT(ClinicWordsOf<net::EDatabaseLoginFailed>([&] { m_http.Get(TokenUrl()); }),
+                        AllOf(HasSubstr(c.error), HasSubstr(lockedHome.toStdString())));
             EXPECT_TRUE(Rnds().Auth().Requests().empty()) << "something was sent";
             EXPECT_EQ(Rnds().Auth().SucceededHandshakes(), 0);
         }

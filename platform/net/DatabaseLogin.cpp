@@ -5,8 +5,6 @@
 
 #include <QScopeGuard>
 
-#include "net/NetExceptions.h"
-
 namespace net {
 
 namespace {
@@ -23,7 +21,33 @@ QString describe(const QString& tokenName, const QString& databasePath)
                                   : QStringLiteral("\"%1\" (%2)").arg(tokenName, databasePath);
 }
 
+QString technicalMessage(EDatabaseLoginFailed::Reason reason, const QString& database, const QString& detail,
+                         int attempts)
+{
+    switch (reason) {
+    case EDatabaseLoginFailed::Reason::PasswordNotGiven:
+        return QStringLiteral("The password of the certificate database %1 was not given").arg(database);
+    case EDatabaseLoginFailed::Reason::Refused:
+        return QStringLiteral("The certificate database %1 refused the password (%2)").arg(database, detail);
+    case EDatabaseLoginFailed::Reason::WrongPasswords:
+        return QStringLiteral("Wrong password for the certificate database %1: %2 attempts")
+            .arg(database)
+            .arg(attempts);
+    }
+    return database;
+}
+
 } // namespace
+
+EDatabaseLoginFailed::EDatabaseLoginFailed(Reason reason, const QString& database, const QString& certificateName,
+                                           const QString& detail, int attempts)
+    : EclCertificateError(technicalMessage(reason, database, detail, attempts))
+    , m_reason(reason)
+    , m_database(database)
+    , m_certificateName(certificateName)
+    , m_detail(detail)
+    , m_attempts(attempts)
+{}
 
 DatabasePasswordFunction SetDatabasePasswordFunction(DatabasePasswordFunction fn)
 {
@@ -39,16 +63,15 @@ DatabaseLogin::DatabaseLogin(PK11SlotInfo* slot, const QString& databasePath, co
     request.certificateName = certificateName;
     request.attempts = DatabasePasswordAttempts;
     const QString database = describe(request.tokenName, databasePath);
-    const QString notUsed =
-        QStringLiteral("O certificado \"%1\" não foi usado e nada foi enviado.").arg(certificateName);
+    using Reason = EDatabaseLoginFailed::Reason;
 
     for (request.attempt = 1; request.attempt <= request.attempts; ++request.attempt) {
         // A copy: the question may replace itself while it runs.
         const DatabasePasswordFunction ask = passwordFunction();
         std::optional<QByteArray> password = ask ? ask(request) : std::nullopt;
         if (!password)
-            throw EclCertificateError(
-                QStringLiteral("A senha do banco de certificados %1 não foi informada. %2").arg(database, notUsed));
+            throw EDatabaseLoginFailed(Reason::PasswordNotGiven, database, certificateName, QString(),
+                                       request.attempts);
         const auto wipe =
             qScopeGuard([&password] { explicit_bzero(password->data(), static_cast<size_t>(password->size())); });
         const SECStatus status = PK11_CheckUserPassword(slot, password->constData());
@@ -56,13 +79,10 @@ DatabaseLogin::DatabaseLogin(PK11SlotInfo* slot, const QString& databasePath, co
             return;
         // NSS reports a wrong password as "would block": nothing else is wrong, try again.
         if (status != SECWouldBlock && PORT_GetError() != SEC_ERROR_BAD_PASSWORD)
-            throw EclCertificateError(
-                QStringLiteral("O banco de certificados %1 recusou a senha (%2). %3")
-                    .arg(database, QString::fromUtf8(PORT_ErrorToString(PORT_GetError())), notUsed));
+            throw EDatabaseLoginFailed(Reason::Refused, database, certificateName,
+                                       QString::fromUtf8(PORT_ErrorToString(PORT_GetError())), request.attempts);
     }
-    throw EclCertificateError(
-        QStringLiteral("Senha incorreta para o banco de certificados %1: %2 tentativas sem sucesso. %3")
-            .arg(database, QString::number(request.attempts), notUsed));
+    throw EDatabaseLoginFailed(Reason::WrongPasswords, database, certificateName, QString(), request.attempts);
 }
 
 DatabaseLogin::~DatabaseLogin()

@@ -6,9 +6,43 @@
 #include <QByteArray>
 #include <QString>
 
+#include "net/NetExceptions.h"
 #include "net/NetHandles.h"
 
 namespace net {
+
+// A database that was not unlocked: the certificate was not used and nothing was sent. The
+// message is technical; the caller tells the person in their words from the reason and names.
+class EDatabaseLoginFailed : public EclCertificateError
+{
+public:
+    enum class Reason
+    {
+        // The person cancelled, or no question is installed.
+        PasswordNotGiven,
+        // The database refused the login for a reason other than a wrong password (the detail).
+        Refused,
+        // Every password given was wrong.
+        WrongPasswords,
+    };
+    EDatabaseLoginFailed(Reason reason, const QString& database, const QString& certificateName, const QString& detail,
+                         int attempts);
+
+    Reason WhatFailed() const { return m_reason; }
+    // The database as "name" or "name" (folder).
+    const QString& Database() const { return m_database; }
+    const QString& CertificateName() const { return m_certificateName; }
+    // NSS's reason for a refusal; empty otherwise.
+    const QString& Detail() const { return m_detail; }
+    int Attempts() const { return m_attempts; }
+
+private:
+    Reason m_reason;
+    QString m_database;
+    QString m_certificateName;
+    QString m_detail;
+    int m_attempts;
+};
 
 // What the person is told when a certificate database wants its password.
 struct DatabasePasswordRequest
@@ -39,9 +73,9 @@ inline constexpr int DatabasePasswordAttempts = 3;
 class DatabaseLogin
 {
 public:
-    // Asks until the database accepts the password. Raises EclCertificateError with a message
-    // for the person when they cancel, when no question is installed, after the last wrong
-    // password, or when the database refuses the login for another reason.
+    // Asks until the database accepts the password. Raises EDatabaseLoginFailed when the person
+    // cancels, when no question is installed, after the last wrong password, or when the
+    // database refuses the login for another reason.
     DatabaseLogin(PK11SlotInfo* slot, const QString& databasePath, const QString& certificateName);
     ~DatabaseLogin();
     DatabaseLogin(const DatabaseLogin&) = delete;

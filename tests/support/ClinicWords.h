@@ -9,7 +9,8 @@
 
 // What the clinic reads of a failure the HTTP components raise, as the submission words it: the
 // transport's report put in words (after "REST request failed: " for the REST component, naming
-// the authorisation server for the token request), or the message of any other failure.
+// the authorisation server for the token request), why a certificate's database stayed locked,
+// or the message of any other failure.
 QString ClinicWords(const Exception& e);
 
 // Runs the call once and gives ClinicWords of the E it raised; a text that says otherwise when it
