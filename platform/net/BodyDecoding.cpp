@@ -1,0 +1,284 @@
+#include "net/BodyDecoding.h"
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include <iconv.h>
+#include <zlib.h>
+
+#include <QStringDecoder>
+
+#include "core/Exceptions.h"
+#include "core/Windows1252.h"
+#include "net/HttpReply.h"
+
+namespace net {
+
+namespace {
+
+QByteArray mediaType(const QByteArray& contentType)
+{
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
+}
+
+QByteArray charsetOf(const QByteArray& contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        const qsizetype equals = part.indexOf('=');
+        if (equals < 0 || part.left(equals).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = part.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value.toLower();
+    }
+    return {};
+}
+
+// The Unicode forms by the names a server may give them.
+enum class ByteOrder
+{
+    FromMark, // the byte-order mark says; big-endian without one
+    Big,
+    Little
+};
+
+struct UnicodeForm
+{
+    int unitSize;
+    ByteOrder order;
+};
+
+std::optional<UnicodeForm> unicodeFormOf(QByteArray charset)
+{
+    struct Label
+    {
+        const char* name; // lower case, without "-" and "_"
+        UnicodeForm form;
+    };
+    static constexpr Label labels[] = {
+        {"utf16", {2, ByteOrder::FromMark}},       {"csutf16", {2, ByteOrder::FromMark}},
+        {"ucs2", {2, ByteOrder::FromMark}},        {"iso10646ucs2", {2, ByteOrder::FromMark}},
+        {"csunicode", {2, ByteOrder::FromMark}},   {"unicode", {2, ByteOrder::FromMark}},
+        {"unicode11", {2, ByteOrder::FromMark}},   {"csunicode11", {2, ByteOrder::FromMark}},
+        {"utf16be", {2, ByteOrder::Big}},          {"csutf16be", {2, ByteOrder::Big}},
+        {"ucs2be", {2, ByteOrder::Big}},           {"unicodebig", {2, ByteOrder::Big}},
+        {"unicodefffe", {2, ByteOrder::Big}},      {"utf16le", {2, ByteOrder::Little}},
+        {"csutf16le", {2, ByteOrder::Little}},     {"ucs2le", {2, ByteOrder::Little}},
+        {"unicodelittle", {2, ByteOrder::Little}}, {"unicodefeff", {2, ByteOrder::Little}},
+        {"utf32", {4, ByteOrder::FromMark}},       {"csutf32", {4, ByteOrder::FromMark}},
+        {"ucs4", {4, ByteOrder::FromMark}},        {"iso10646ucs4", {4, ByteOrder::FromMark}},
+        {"csucs4", {4, ByteOrder::FromMark}},      {"utf32be", {4, ByteOrder::Big}},
+        {"csutf32be", {4, ByteOrder::Big}},        {"ucs4be", {4, ByteOrder::Big}},
+        {"utf32le", {4, ByteOrder::Little}},       {"csutf32le", {4, ByteOrder::Little}},
+        {"ucs4le", {4, ByteOrder::Little}},
+    };
+    charset.removeIf([](char c) { return c == '-' || c == '_'; });
+    for (const Label& label : labels) {
+        if (charset == label.name)
+            return label.form;
+    }
+    return std::nullopt;
+}
+
+// Code points beyond Unicode and surrogates, which UTF-32 cannot carry, become U+FFFD.
+QString decodeUtf32(QByteArrayView bytes, bool little)
+{
+    QString text;
+    text.reserve(bytes.size() / 4);
+    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
+        const auto at = [&](qsizetype k) { return char32_t(static_cast<unsigned char>(bytes[i + k])); };
+        const char32_t u =
+            little ? at(0) | at(1) << 8 | at(2) << 16 | at(3) << 24 : at(0) << 24 | at(1) << 16 | at(2) << 8 | at(3);
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+            text += QChar::ReplacementCharacter;
+        } else {
+            const auto units = QChar::fromUcs4(u);
+            text += QStringView(units);
+        }
+    }
+    return text;
+}
+
+// UTF-16 and UTF-32 under a name that gives no byte order are big-endian, unless a byte-order mark
+// says otherwise; a mark is not part of the text. Bytes short of a whole last unit become U+FFFD.
+QString decodeUnicode(QByteArrayView body, UnicodeForm form)
+{
+    const bool wide = form.unitSize == 4;
+    const QByteArrayView bigMark = wide ? QByteArrayView("\0\0\xFE\xFF", 4) : QByteArrayView("\xFE\xFF", 2);
+    const QByteArrayView littleMark = wide ? QByteArrayView("\xFF\xFE\0\0", 4) : QByteArrayView("\xFF\xFE", 2);
+    bool little = form.order == ByteOrder::Little;
+    if (form.order == ByteOrder::FromMark && body.startsWith(littleMark))
+        little = true;
+    const QByteArrayView mark = little ? littleMark : bigMark;
+    if (body.startsWith(mark))
+        body = body.sliced(mark.size());
+
+    const qsizetype whole = body.size() - body.size() % form.unitSize;
+    QString text;
+    if (wide) {
+        text = decodeUtf32(body.first(whole), little);
+    } else {
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        text = decoder(body.first(whole));
+    }
+    if (whole < body.size())
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
+// Any other charset the system's converter knows; nothing when it knows none of that name.
+// A byte sequence that is not valid in the charset becomes U+FFFD.
+std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray& charset)
+{
+    const iconv_t converter = iconv_open("UTF-8", charset.constData());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    const auto close = std::unique_ptr<void, decltype(&iconv_close)>(converter, &iconv_close);
+    QByteArray out;
+    std::array<char, 4096> chunk{};
+    char* in = const_cast<char*>(body.constData());
+    std::size_t inLeft = static_cast<std::size_t>(body.size());
+    while (inLeft > 0) {
+        char* next = chunk.data();
+        std::size_t outLeft = chunk.size();
+        const std::size_t done = iconv(converter, &in, &inLeft, &next, &outLeft);
+        out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - outLeft));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG)
+            continue;
+        out.append("\xEF\xBF\xBD");
+        if (errno == EINVAL)
+            break;
+        ++in;
+        --inLeft;
+    }
+    return QString::fromUtf8(out);
+}
+
+// Inflates as far as the data allows: failure receives why the stream stopped short of its end
+// (corrupt, cut, too large) and stays empty when it ended in good order.
+QByteArray inflateWith(const QByteArray& body, int windowBits, QString& failure)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, windowBits) != Z_OK) {
+        failure = QStringLiteral("Cannot inflate the response");
+        return {};
+    }
+    const auto end = std::unique_ptr<z_stream, decltype(&inflateEnd)>(&stream, &inflateEnd);
+
+    QByteArray out;
+    std::array<char, 16384> chunk{};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_out = static_cast<uInt>(chunk.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            failure = QStringLiteral("The compressed response is corrupt");
+            return out;
+        }
+        const qsizetype produced = static_cast<qsizetype>(chunk.size() - stream.avail_out);
+        if (produced > MaxBodySize - out.size()) {
+            failure = QStringLiteral("The compressed response is too large");
+            return out;
+        }
+        out.append(chunk.data(), produced);
+        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
+            failure = QStringLiteral("The compressed response is incomplete");
+            return out;
+        }
+    }
+    return out;
+}
+
+// The body inflated as the encoding says, as far as it goes; an encoding that is not known
+// leaves it as it is.
+QByteArray inflateEncoded(const QByteArray& body, const QByteArray& contentEncoding, QString& failure)
+{
+    const QByteArray encoding = contentEncoding.trimmed().toLower();
+    if (body.isEmpty())
+        return body;
+    if (encoding == "gzip" || encoding == "x-gzip")
+        return inflateWith(body, 15 + 16, failure);
+    if (encoding == "deflate") {
+        // "deflate" should be zlib-wrapped, but some servers send the raw stream.
+        QByteArray wrapped = inflateWith(body, 15, failure);
+        if (failure.isEmpty() || !wrapped.isEmpty())
+            return wrapped;
+        failure.clear();
+        return inflateWith(body, -15, failure);
+    }
+    return body;
+}
+
+} // namespace
+
+QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding)
+{
+    QString failure;
+    QByteArray out = InflateBodyPrefix(body, contentEncoding, &failure);
+    if (!failure.isEmpty())
+        throw Exception(failure);
+    return out;
+}
+
+QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEncoding, QString* failure)
+{
+    QString why;
+    QByteArray out = inflateEncoded(body, contentEncoding, why);
+    if (failure)
+        *failure = why;
+    return out;
+}
+
+bool IsTextualContentType(const QByteArray& contentType)
+{
+    const QByteArray type = mediaType(contentType);
+    if (type.isEmpty() || type.startsWith("text/"))
+        return true;
+    const qsizetype slash = type.indexOf('/');
+    if (slash < 0 || type.left(slash) != "application")
+        return false;
+    const QByteArray subtype = type.mid(slash + 1);
+    if (subtype == "javascript" || subtype == "ecmascript" || subtype == "x-www-form-urlencoded")
+        return true;
+    // application/json, application/fhir+json, application/json+fhir, application/xhtml+xml ...
+    for (const QByteArray& token : subtype.split('+')) {
+        if (token == "json" || token == "xml")
+            return true;
+    }
+    return false;
+}
+
+QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252")
+        return DecodeWindows1252(body);
+    if (charset == "us-ascii" || charset == "ascii")
+        return QString::fromLatin1(body);
+    if (const std::optional<UnicodeForm> form = unicodeFormOf(charset))
+        return decodeUnicode(body, *form);
+    if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
+        // Qt's own decoder for Latin-1 (the Unicode forms are handled above), the system's for the rest.
+        if (const auto encoding = QStringConverter::encodingForName(charset.constData());
+            encoding && *encoding != QStringConverter::System) {
+            QStringDecoder decoder(*encoding);
+            return decoder(body);
+        }
+        if (std::optional<QString> text = decodeWithIconv(body, charset))
+            return *text;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    return utf8(body);
+}
+
+} // namespace net
