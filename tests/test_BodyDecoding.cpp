@@ -4,10 +4,119 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "core/Exceptions.h"
 #include "net/BodyDecoding.h"
+#include "net/HttpReply.h"
 #include "QtPrinters.h"
 
 namespace {
+
+constexpr int Gzip = 15 + 16;
+constexpr int Zlib = 15;
+constexpr int RawDeflate = -15;
+
+// The data compressed as one stream: a gzip member, a zlib stream or a raw deflate stream.
+QByteArray compressed(const QByteArray& data, int windowBits)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        ADD_FAILURE() << "deflateInit2";
+        return {};
+    }
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// Several gzip members in a row are one body: each is inflated and the outputs joined. Whatever
+// follows the last stream and is no member of its own (garbage, zeros, a member cut short) leaves
+// the body incomplete: what inflated is kept, and the reason says why it fell short.
+TEST(BodyDecodingInflate, EveryGzipMemberIsInflatedAndWhatFollowsTheLastIsAFault)
+{
+    const QByteArray first = "{\"resourceType\":\"Bundle\",";
+    const QByteArray second = "\"entry\":[" + QByteArray(300, '7') + "]}";
+    const QByteArray both = "{\"resourceType\":\"Bundle\",\"entry\":[" + QByteArray(300, '7') + "]}";
+    const QByteArray member1 = compressed(first, Gzip);
+    const QByteArray member2 = compressed(second, Gzip);
+    const QByteArray garbage = "garbage!";
+    const QByteArray incomplete = "The compressed response is incomplete";
+    const struct
+    {
+        const char* name;
+        QByteArray encoding;
+        QByteArray body;
+        // What inflates: at least the first, at most a prefix of the second (a stream cut inside
+        // its data may give part of what it held).
+        QByteArray atLeast;
+        QByteArray atMost;
+        QByteArray failure; // empty when the body inflated whole
+    } cases[] = {
+        {"one member", "gzip", member1, first, first, ""},
+        {"two members", "gzip", member1 + member2, both, both, ""},
+        {"two members, named x-gzip", "x-gzip", member1 + member2, both, both, ""},
+        {"three members, one of them empty", "gzip", member1 + compressed("", Gzip) + member2, both, both, ""},
+        {"an empty body", "gzip", "", "", "", ""},
+        {"a member, then garbage", "gzip", member1 + garbage, first, first,
+         "The compressed response has 8 bytes after its end that are no gzip member"},
+        {"two members, then garbage", "gzip", member1 + member2 + garbage, both, both,
+         "The compressed response has 8 bytes after its end that are no gzip member"},
+        {"a member, then zeros", "gzip", member1 + QByteArray(4, '\0'), first, first,
+         "The compressed response has 4 bytes after its end that are no gzip member"},
+        {"a member, then the first byte of another", "gzip", member1 + member2.left(1), first, first, incomplete},
+        {"a member, then another cut inside its header", "gzip", member1 + member2.left(6), first, first, incomplete},
+        {"a member, then another cut inside its data", "gzip", member1 + member2.left(member2.size() / 2), first, both,
+         incomplete},
+        {"a member, then another cut before its checksum", "gzip", member1 + member2.left(member2.size() - 8), first,
+         both, incomplete},
+        {"a zlib stream", "deflate", compressed(first, Zlib), first, first, ""},
+        {"a raw deflate stream", "deflate", compressed(first, RawDeflate), first, first, ""},
+        {"an empty body, deflate", "deflate", "", "", "", ""},
+        {"a zlib stream, then garbage", "deflate", compressed(first, Zlib) + garbage, first, first,
+         "The compressed response has 8 bytes after its end"},
+        {"a raw deflate stream, then garbage", "deflate", compressed(first, RawDeflate) + garbage, first, first,
+         "The compressed response has 8 bytes after its end"},
+        {"a zlib stream of nothing, then garbage", "deflate", compressed("", Zlib) + garbage, "", "",
+         "The compressed response has 8 bytes after its end"},
+        {"two zlib streams", "deflate", compressed(first, Zlib) + compressed(second, Zlib), first, first,
+         "The compressed response has " + QByteArray::number(compressed(second, Zlib).size()) + " bytes after its end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString failure = QStringLiteral("not set");
+        const QByteArray out = net::InflateBodyPrefix(c.body, c.encoding, &failure);
+        EXPECT_TRUE(out.startsWith(c.atLeast)) << out.toStdString();
+        EXPECT_TRUE(c.atMost.startsWith(out)) << out.toStdString();
+        EXPECT_EQ(failure, QString::fromLatin1(c.failure));
+        if (c.failure.isEmpty())
+            EXPECT_EQ(net::InflateBody(c.body, c.encoding), out);
+        else
+            EXPECT_THROW(net::InflateBody(c.body, c.encoding), Exception);
+    }
+}
+
+// The limit on an inflated body holds for all its members together.
+TEST(BodyDecodingInflate, TheSizeLimitCountsEveryMember)
+{
+    const QByteArray half = compressed(QByteArray(net::MaxBodySize / 2, 'a'), Gzip);
+    QString failure = QStringLiteral("not set");
+    EXPECT_EQ(net::InflateBodyPrefix(half + half, "gzip", &failure).size(), net::MaxBodySize);
+    EXPECT_EQ(failure, QString());
+
+    const QByteArray one = compressed("b", Gzip);
+    const QByteArray out = net::InflateBodyPrefix(half + half + one, "gzip", &failure);
+    EXPECT_LE(out.size(), net::MaxBodySize);
+    EXPECT_TRUE(out.startsWith(QByteArray(net::MaxBodySize / 2, 'a')));
+    EXPECT_EQ(failure, QStringLiteral("The compressed response is too large"));
+    EXPECT_THROW(net::InflateBody(half + half + one, "gzip"), Exception);
+}
 
 TEST(BodyDecodingCharsets, TheBodyIsDecodedByTheCharsetItDeclares)
 {

@@ -161,42 +161,79 @@ std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray&
     return QString::fromUtf8(out);
 }
 
-// Inflates as far as the data allows: failure receives why the stream stopped short of its end
-// (corrupt, cut, too large) and stays empty when it ended in good order.
-QByteArray inflateWith(const QByteArray& body, int windowBits, QString& failure)
+struct Inflated
 {
+    QByteArray out;
+    // Why the data stopped short of a good end (corrupt, cut, too large, followed by other bytes);
+    // empty when it ended in good order.
+    QString failure;
+    // Whether a whole stream (a gzip member, for gzip) was read.
+    bool ended = false;
+};
+
+// Whether what follows a gzip member starts another: its magic bytes, or the first of them when
+// the body ends there.
+bool startsGzipMember(QByteArrayView rest)
+{
+    return rest.startsWith("\x1F\x8B") || rest == "\x1F";
+}
+
+// Inflates as far as the data allows. gzip may send several members in a row, each a stream of its
+// own, and they are one body; deflate is one stream. Bytes after the last stream make the body
+// incomplete. gzip(1) skips zeros there, but a server has no reason to send them: they count as
+// bytes after the end as well.
+Inflated inflateWith(const QByteArray& body, int windowBits)
+{
+    Inflated result;
     z_stream stream{};
     if (inflateInit2(&stream, windowBits) != Z_OK) {
-        failure = QStringLiteral("Cannot inflate the response");
-        return {};
+        result.failure = QStringLiteral("Cannot inflate the response");
+        return result;
     }
     const auto end = std::unique_ptr<z_stream, decltype(&inflateEnd)>(&stream, &inflateEnd);
+    const bool gzip = windowBits > 15;
 
-    QByteArray out;
     std::array<char, 16384> chunk{};
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
     stream.avail_in = static_cast<uInt>(body.size());
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
+    for (;;) {
         stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
         stream.avail_out = static_cast<uInt>(chunk.size());
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) {
-            failure = QStringLiteral("The compressed response is corrupt");
-            return out;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            result.failure = QStringLiteral("The compressed response is corrupt");
+            return result;
         }
+        // The limit holds for all members together.
         const qsizetype produced = static_cast<qsizetype>(chunk.size() - stream.avail_out);
-        if (produced > MaxBodySize - out.size()) {
-            failure = QStringLiteral("The compressed response is too large");
-            return out;
+        if (produced > MaxBodySize - result.out.size()) {
+            result.failure = QStringLiteral("The compressed response is too large");
+            return result;
         }
-        out.append(chunk.data(), produced);
-        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
-            failure = QStringLiteral("The compressed response is incomplete");
-            return out;
+        result.out.append(chunk.data(), produced);
+        if (status == Z_STREAM_END) {
+            result.ended = true;
+            const QByteArrayView rest(reinterpret_cast<const char*>(stream.next_in), stream.avail_in);
+            if (rest.isEmpty())
+                return result;
+            if (!gzip || !startsGzipMember(rest)) {
+                const QString after =
+                    QStringLiteral("The compressed response has %1 bytes after its end").arg(rest.size());
+                result.failure = gzip ? after + QStringLiteral(" that are no gzip member") : after;
+                return result;
+            }
+            if (inflateReset(&stream) != Z_OK) {
+                result.failure = QStringLiteral("Cannot inflate the response");
+                return result;
+            }
+            continue;
+        }
+        // Room left for output, yet all input taken: the stream wants more than came.
+        if (stream.avail_in == 0 && stream.avail_out != 0) {
+            result.failure = QStringLiteral("The compressed response is incomplete");
+            return result;
         }
     }
-    return out;
 }
 
 // The body inflated as the encoding says, as far as it goes; an encoding that is not known
@@ -206,17 +243,20 @@ QByteArray inflateEncoded(const QByteArray& body, const QByteArray& contentEncod
     const QByteArray encoding = contentEncoding.trimmed().toLower();
     if (body.isEmpty())
         return body;
-    if (encoding == "gzip" || encoding == "x-gzip")
-        return inflateWith(body, 15 + 16, failure);
-    if (encoding == "deflate") {
-        // "deflate" should be zlib-wrapped, but some servers send the raw stream.
-        QByteArray wrapped = inflateWith(body, 15, failure);
-        if (failure.isEmpty() || !wrapped.isEmpty())
-            return wrapped;
-        failure.clear();
-        return inflateWith(body, -15, failure);
+    Inflated inflated;
+    if (encoding == "gzip" || encoding == "x-gzip") {
+        inflated = inflateWith(body, 15 + 16);
+    } else if (encoding == "deflate") {
+        // "deflate" should be zlib-wrapped, but some servers send the raw stream: a zlib stream
+        // that fails before giving anything is read again as a raw one.
+        inflated = inflateWith(body, 15);
+        if (!inflated.failure.isEmpty() && inflated.out.isEmpty() && !inflated.ended)
+            inflated = inflateWith(body, -15);
+    } else {
+        return body;
     }
-    return body;
+    failure = inflated.failure;
+    return inflated.out;
 }
 
 } // namespace

@@ -8,8 +8,9 @@
 
 namespace net {
 
-// Inflates a body sent with Content-Encoding gzip or deflate; any other encoding is returned
-// unchanged. Raises Exception when the data is corrupt or would inflate beyond a sane size.
+// Inflates a body sent with Content-Encoding gzip (every member of it, joined) or deflate; any other
+// encoding is returned unchanged. Raises Exception when the data is corrupt, cut short or followed
+// by bytes that are no stream of its own, or would inflate beyond a sane size.
 QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding);
 // As much of such a body as inflates: a stream cut short or corrupt gives what came before the
 // fault, at most MaxBodySize bytes, and failure (when given) receives why it stopped short; it is
