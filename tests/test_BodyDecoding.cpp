@@ -36,6 +36,12 @@ QByteArray compressed(const QByteArray& data, int windowBits)
     return out;
 }
 
+// The text's UTF-16 code units, unpaired surrogates and all, so that a failure shows each of them.
+std::u16string units(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
 // Several gzip members in a row are one body: each is inflated and the outputs joined. Whatever
 // follows the last stream and is no member of its own (garbage, zeros, a member cut short) leaves
 // the body incomplete: what inflated is kept, and the reason says why it fell short.
@@ -216,6 +222,102 @@ TEST(BodyDecodingCharsets, BytesTheCharsetDoesNotHaveBecomeReplacementCharacters
     // 0x81 is unassigned in windows-1250; a lone 0xE7 cannot start an EUC-JP character.
     EXPECT_EQ(net::DecodeBody("a\x81z", "text/plain; charset=windows-1250"), QStringLiteral("a\uFFFDz"));
     EXPECT_EQ(net::DecodeBody("a\xE7", "text/plain; charset=euc-jp"), QStringLiteral("a\uFFFD"));
+}
+
+// Whatever the charset, a sequence of bytes that is broken (not a character of the charset) or cut
+// short (by the end of the body, or by a byte that cannot go on with it) reads as exactly one
+// U+FFFD, and decoding goes on with the next byte that may start a character.
+TEST(BodyDecodingCharsets, EachBrokenOrCutSequenceIsOneReplacementCharacter)
+{
+    const struct
+    {
+        const char* contentType;
+        QByteArray body;
+        std::u16string text;
+    } cases[] = {
+        // UTF-8, the default.
+        {"text/plain", "ab\xE2\x82", u"ab\uFFFD"},
+        {"text/plain; charset=utf-8", "ab\xE2\x82", u"ab\uFFFD"},
+        {"text/plain; charset=utf8", "ab\xE2\x82", u"ab\uFFFD"},
+        {"text/plain; charset=UTF_8", "ab\xE2\x82", u"ab\uFFFD"},
+        {"text/plain", "\xE2\x82\xAC\xF0\x9F\x98", u"\u20AC\uFFFD"},
+        {"text/plain", "a\xE2\x82z", u"a\uFFFDz"},
+        {"text/plain", "a\xC3\xC3\xA7", u"a\uFFFD\u00E7"},
+        {"text/plain", "a\xC0\xAFz", u"a\uFFFDz"},
+        {"text/plain", "a\xE0\x80\xAFz", u"a\uFFFDz"},
+        {"text/plain", "a\xF0\x80\x80\xAFz", u"a\uFFFDz"},
+        {"text/plain", "a\x80z", u"a\uFFFDz"},
+        {"text/plain", "a\x80\xBFz", u"a\uFFFD\uFFFDz"},
+        {"text/plain", "a\xC3\xA7\xA7z", u"a\u00E7\uFFFDz"},
+        {"text/plain", "a\xED\xA0\x80z", u"a\uFFFDz"},
+        {"text/plain", "a\xED\xA0\xBD\xED\xB8\x80z", u"a\uFFFD\uFFFDz"},
+        {"text/plain", "a\xF4\x90\x80\x80z", u"a\uFFFDz"},
+        {"text/plain", "a\xF5\x80\x80\x80z", u"a\uFFFDz"},
+        {"text/plain", "a\xFE\xFFz", u"a\uFFFD\uFFFDz"},
+        {"text/plain", "a\xC3\xA7\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", u"a\u00E7\U0001F600\U0010FFFF"},
+        {"text/plain", "a\xF8\x88\x80\x80\x80z", u"a\uFFFDz"},
+        {"text/plain", "\xEF\xBB\xBFzz\xEF\xBB\xBF", u"zz\uFEFF"},
+        // UTF-16 under any name.
+        {"application/json; charset=utf-16", QByteArray("\xD8\x3D\0A", 4), u"\uFFFDA"},
+        {"application/json; charset=utf-16", QByteArray("\xDE\0\0A", 4), u"\uFFFDA"},
+        {"application/json; charset=utf-16", QByteArray("\0A\xD8\x3D", 4), u"A\uFFFD"},
+        {"application/json; charset=utf-16", QByteArray("\0A\xD8\x3D\xDE", 5), u"A\uFFFD"},
+        {"application/json; charset=utf-16", QByteArray("\0A\0", 3), u"A\uFFFD"},
+        {"application/json; charset=utf-16", QByteArray("\xD8\x3D\xD8\x3D\xDE\0", 6), u"\uFFFD\U0001F600"},
+        {"application/json; charset=utf-16", QByteArray("\xDE\0\xD8\x3D", 4), u"\uFFFD\uFFFD"},
+        {"application/json; charset=utf-16", QByteArray("\xFF\xFE\0\xDC\x41\0", 6), u"\uFFFDA"},
+        {"application/json; charset=utf-16be", QByteArray("\xDC\0\xD8\x3D\xDE\0", 6), u"\uFFFD\U0001F600"},
+        {"application/json; charset=utf-16le", QByteArray("\x3D\xD8\x41\0", 4), u"\uFFFDA"},
+        {"application/json; charset=utf-16le", QByteArray("A\0\x3D\xD8", 4), u"A\uFFFD"},
+        {"application/json; charset=ucs-2", QByteArray("\xD8\x3D\0A", 4), u"\uFFFDA"},
+        {"application/json; charset=unicodeFFFE", QByteArray("\0A\xDB\xFF", 4), u"A\uFFFD"},
+        // Other charsets, through the system's converter.
+        {"text/plain; charset=shift_jis", "a\x88\x9F", u"a\u4E9C"},
+        {"text/plain; charset=shift_jis", "a\x88", u"a\uFFFD"},
+        {"text/plain; charset=shift_jis", "a\x88z", u"a\uFFFDz"},
+        {"text/plain; charset=shift_jis", "a\x88\xFFz", u"a\uFFFDz"},
+        {"text/plain; charset=shift_jis", "a\xA0z", u"a\uFFFDz"},
+        {"text/plain; charset=euc-jp", "a\xB0\xA1", u"a\u4E9C"},
+        {"text/plain; charset=euc-jp", "a\xB0", u"a\uFFFD"},
+        {"text/plain; charset=euc-jp", "a\xB0z", u"a\uFFFDz"},
+        {"text/plain; charset=euc-jp", "a\xA9\xA1z", u"a\uFFFDz"},
+        {"text/plain; charset=euc-jp", "a\xA9\xA1\xB0\xA1", u"a\uFFFD\u4E9C"},
+        {"text/plain; charset=euc-jp", "a\xFFz", u"a\uFFFDz"},
+        {"text/plain; charset=euc-jp", "a\x8F\xB0", u"a\uFFFD"},
+        {"text/plain; charset=euc-jp", "a\x8F\xA2\xA1z", u"a\uFFFDz"},
+        {"text/plain; charset=windows-1250", "a\x81\xE8", u"a\uFFFD\u010D"},
+        // One byte, one character: nothing to cut.
+        {"text/plain; charset=windows-1252", "a\x80\x81", u"a\u20AC\u0081"},
+        {"text/plain; charset=iso-8859-1", "a\x80\xE7", u"a\u0080\u00E7"},
+        {"text/plain; charset=us-ascii", "a\xE7", u"a\u00E7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.contentType) + ", " + c.body.toHex(' ').toStdString());
+        EXPECT_EQ(units(net::DecodeBody(c.body, c.contentType)), c.text);
+    }
+}
+
+// A body cut inside a character leaves nothing behind for the next body to complete.
+TEST(BodyDecodingCharsets, NoBodyCarriesOverIntoTheNext)
+{
+    const struct
+    {
+        const char* contentType;
+        QByteArray cut;
+        QByteArray rest;
+        std::u16string restText;
+    } cases[] = {
+        {"text/plain", "a\xE2\x82", "\xAC", u"\uFFFD"},
+        {"application/json; charset=utf-16", QByteArray("\0A\xD8\x3D", 4), QByteArray("\xDE\0", 2), u"\uFFFD"},
+        {"application/json; charset=utf-16", QByteArray("\0A\0", 3), QByteArray("B", 1), u"\uFFFD"},
+        {"text/plain; charset=shift_jis", "a\x88", "\x9F", u"\uFFFD"},
+        {"text/plain; charset=euc-jp", "a\xB0", "\xA1z", u"\uFFFDz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.contentType) + ", " + c.cut.toHex(' ').toStdString());
+        net::DecodeBody(c.cut, c.contentType);
+        EXPECT_EQ(units(net::DecodeBody(c.rest, c.contentType)), c.restText);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "net/BodyDecoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -8,7 +9,7 @@
 #include <iconv.h>
 #include <zlib.h>
 
-#include <QStringDecoder>
+#include <QStringConverter>
 
 #include "core/Exceptions.h"
 #include "core/Windows1252.h"
@@ -86,6 +87,88 @@ std::optional<UnicodeForm> unicodeFormOf(QByteArray charset)
     return std::nullopt;
 }
 
+// Each decoder below is stateless: it reads one whole body, and whatever is broken or cut short in
+// it (a sequence that is no character of the charset, or a character the end of the body or a byte
+// that cannot go on with it cuts short) is one U+FFFD.
+
+// A sequence is a lead byte and the continuation bytes (0x80 .. 0xBF) its form announces, up to the
+// first byte that cannot continue it. One that is broken (overlong, a surrogate, beyond U+10FFFF, the
+// old five- and six-byte forms) or cut short is one U+FFFD, however many bytes it holds; a byte that
+// starts no sequence (a stray continuation byte, 0xFE, 0xFF) is one too. A byte-order mark at the
+// start is not text.
+QString decodeUtf8(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    // No sequence gives more UTF-16 units than it has bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto byteAt = [&bytes](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = byteAt(i++);
+        if (lead < 0x80) {
+            *out++ = lead;
+            continue;
+        }
+        int length = 1;
+        char32_t code = 0;
+        if (lead >= 0xC0 && lead < 0xFE) {
+            length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : lead < 0xFC ? 5 : 6;
+            code = lead & (0x7F >> length);
+        }
+        int taken = 1;
+        while (taken < length && i < bytes.size() && (byteAt(i) & 0xC0) == 0x80) {
+            code = code << 6 | (byteAt(i++) & 0x3F);
+            ++taken;
+        }
+        static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        const bool valid = length > 1 && length <= 4 && taken == length && code >= least[length] && code <= 0x10FFFF &&
+                           (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            *out++ = QChar::ReplacementCharacter;
+        } else if (code > 0xFFFF) {
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
+        } else {
+            *out++ = static_cast<char16_t>(code);
+        }
+    }
+    text.truncate(out - reinterpret_cast<const char16_t*>(text.constData()));
+    return text;
+}
+
+// A surrogate that is not one of a pair is one U+FFFD; so is a last unit cut short, together with
+// a high surrogate just before it, whose pair it may have begun.
+QString decodeUtf16(QByteArrayView bytes, bool little)
+{
+    const qsizetype units = bytes.size() / 2;
+    const auto unitAt = [&bytes, little](qsizetype k) {
+        const auto first = static_cast<unsigned char>(bytes[2 * k]);
+        const auto second = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return static_cast<char16_t>(little ? second << 8 | first : first << 8 | second);
+    };
+    QString text(units + 1, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    bool cutPair = false;
+    for (qsizetype k = 0; k < units; ++k) {
+        const char16_t unit = unitAt(k);
+        if (QChar::isHighSurrogate(unit) && k + 1 < units && QChar::isLowSurrogate(unitAt(k + 1))) {
+            *out++ = unit;
+            *out++ = unitAt(++k);
+        } else if (QChar::isSurrogate(unit)) {
+            *out++ = QChar::ReplacementCharacter;
+            cutPair = QChar::isHighSurrogate(unit) && k + 1 == units;
+        } else {
+            *out++ = unit;
+        }
+    }
+    if (bytes.size() % 2 != 0 && !cutPair)
+        *out++ = QChar::ReplacementCharacter;
+    text.truncate(out - reinterpret_cast<const char16_t*>(text.constData()));
+    return text;
+}
+
 // Code points beyond Unicode and surrogates, which UTF-32 cannot carry, become U+FFFD.
 QString decodeUtf32(QByteArrayView bytes, bool little)
 {
@@ -119,28 +202,59 @@ QString decodeUnicode(QByteArrayView body, UnicodeForm form)
     if (body.startsWith(mark))
         body = body.sliced(mark.size());
 
+    if (!wide)
+        return decodeUtf16(body, little);
     const qsizetype whole = body.size() - body.size() % form.unitSize;
-    QString text;
-    if (wide) {
-        text = decodeUtf32(body.first(whole), little);
-    } else {
-        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        text = decoder(body.first(whole));
-    }
+    QString text = decodeUtf32(body.first(whole), little);
     if (whole < body.size())
         text += QChar::ReplacementCharacter;
     return text;
 }
 
-// Any other charset the system's converter knows; nothing when it knows none of that name.
-// A byte sequence that is not valid in the charset becomes U+FFFD.
-std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray& charset)
+using Converter = std::unique_ptr<void, decltype(&iconv_close)>;
+
+Converter openConverter(const QByteArray& charset)
 {
     const iconv_t converter = iconv_open("UTF-8", charset.constData());
     if (converter == reinterpret_cast<iconv_t>(-1))
+        return Converter(nullptr, &iconv_close);
+    return Converter(converter, &iconv_close);
+}
+
+// How many bytes at the start of rest make the sequence the converter refused. The converter says
+// only where a broken sequence starts, so a fresh one (probe) is fed one byte more at a time: a
+// byte that starts no character is a sequence of one; otherwise the sequence runs up to the byte
+// that broke it, and takes that byte too unless it is ASCII, which is read again as itself (as the
+// multibyte charsets of the web do: a lead byte before a quote or a newline is more likely a stray
+// than the start of a character with that byte).
+qsizetype brokenLength(iconv_t probe, QByteArrayView rest)
+{
+    constexpr qsizetype longest = 8;
+    for (qsizetype k = 1; k <= std::min(rest.size(), longest); ++k) {
+        iconv(probe, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(rest.data());
+        std::size_t inLeft = static_cast<std::size_t>(k);
+        std::array<char, 64> sink{};
+        char* out = sink.data();
+        std::size_t outLeft = sink.size();
+        if (iconv(probe, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) || in != rest.data())
+            break;
+        if (errno == EINVAL)
+            continue;
+        if (errno != EILSEQ || k == 1)
+            break;
+        return static_cast<unsigned char>(rest[k - 1]) < 0x80 ? k - 1 : k;
+    }
+    return 1;
+}
+
+// Any other charset the system's converter knows; nothing when it knows none of that name.
+std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray& charset)
+{
+    const Converter converter = openConverter(charset);
+    if (!converter)
         return std::nullopt;
-    const auto close = std::unique_ptr<void, decltype(&iconv_close)>(converter, &iconv_close);
+    Converter probe(nullptr, &iconv_close);
     QByteArray out;
     std::array<char, 4096> chunk{};
     char* in = const_cast<char*>(body.constData());
@@ -148,15 +262,19 @@ std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray&
     while (inLeft > 0) {
         char* next = chunk.data();
         std::size_t outLeft = chunk.size();
-        const std::size_t done = iconv(converter, &in, &inLeft, &next, &outLeft);
+        const std::size_t done = iconv(converter.get(), &in, &inLeft, &next, &outLeft);
         out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - outLeft));
         if (done != static_cast<std::size_t>(-1) || errno == E2BIG)
             continue;
         out.append("\xEF\xBF\xBD");
-        if (errno == EINVAL)
-            break;
-        ++in;
-        --inLeft;
+        if (errno != EILSEQ)
+            break; // cut short by the end of the body
+        if (!probe)
+            probe = openConverter(charset);
+        const qsizetype skip =
+            probe ? brokenLength(probe.get(), QByteArrayView(in, static_cast<qsizetype>(inLeft))) : 1;
+        in += skip;
+        inLeft -= static_cast<std::size_t>(skip);
     }
     return QString::fromUtf8(out);
 }
@@ -301,24 +419,26 @@ bool IsTextualContentType(const QByteArray& contentType)
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType)
 {
     const QByteArray charset = charsetOf(contentType);
+    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8")
+        return decodeUtf8(body);
     if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252")
         return DecodeWindows1252(body);
+    // A server that names ASCII and still sends bytes above 0x7F sends Latin-1 or its Windows page
+    // nearly always: read as Latin-1, each such byte stays one character of its own.
     if (charset == "us-ascii" || charset == "ascii")
         return QString::fromLatin1(body);
     if (const std::optional<UnicodeForm> form = unicodeFormOf(charset))
         return decodeUnicode(body, *form);
-    if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
-        // Qt's own decoder for Latin-1 (the Unicode forms are handled above), the system's for the rest.
-        if (const auto encoding = QStringConverter::encodingForName(charset.constData());
-            encoding && *encoding != QStringConverter::System) {
-            QStringDecoder decoder(*encoding);
-            return decoder(body);
-        }
-        if (std::optional<QString> text = decodeWithIconv(body, charset))
-            return *text;
+    // Qt knows UTF-8 and Latin-1 under more names than these; the system's converter the rest.
+    if (const auto encoding = QStringConverter::encodingForName(charset.constData())) {
+        if (*encoding == QStringConverter::Utf8)
+            return decodeUtf8(body);
+        if (*encoding == QStringConverter::Latin1)
+            return QString::fromLatin1(body);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    return utf8(body);
+    if (std::optional<QString> text = decodeWithIconv(body, charset))
+        return *text;
+    return decodeUtf8(body);
 }
 
 } // namespace net
