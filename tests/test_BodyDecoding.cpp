@@ -320,4 +320,31 @@ TEST(BodyDecodingCharsets, NoBodyCarriesOverIntoTheNext)
     }
 }
 
+// A charset's name may come with blanks around it, inside or outside one pair of quotes, double or
+// single; the name is the same.
+TEST(BodyDecodingCharsets, TheCharsetNameIsReadWithoutBlanksAndQuotes)
+{
+    const struct
+    {
+        const char* contentType;
+        QByteArray body;
+        std::u16string text;
+    } cases[] = {
+        {"application/json; charset=\"utf-16 \"", QByteArray("\0{\0}", 4), u"{}"},
+        {"application/json; charset=\" utf-16\"", QByteArray("\0{\0}", 4), u"{}"},
+        {"application/json; charset= \"UTF-16\"", QByteArray("\0{\0}", 4), u"{}"},
+        {"application/json; charset='utf-16'", QByteArray("\0{\0}", 4), u"{}"},
+        {"application/json; charset=utf-16 ", QByteArray("\0{\0}", 4), u"{}"},
+        {"application/json; charset=\t\"\tutf-16\t\"\t", QByteArray("\0{\0}", 4), u"{}"},
+        {"application/json;charset=' UTF-16LE ' ", QByteArray("{\0}\0", 4), u"{}"},
+        {"text/plain; charset='iso-8859-15'", "\xA4", u"\u20AC"},
+        {"text/plain; charset=\" windows-1252 \"", "\x80", u"\u20AC"},
+        {"text/plain; charset=' shift_jis'", "\x88\x9F", u"\u4E9C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        EXPECT_EQ(units(net::DecodeBody(c.body, c.contentType)), c.text);
+    }
+}
+
 } // namespace

@@ -25,18 +25,30 @@ QByteArray mediaType(const QByteArray& contentType)
     return (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
 }
 
+QByteArrayView withoutBlanks(QByteArrayView text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// The charset's name in lower case. Servers put blanks around it, inside its quotes as well as
+// outside, and quote it with either mark; none of that is part of the name.
 QByteArray charsetOf(const QByteArray& contentType)
 {
     const QList<QByteArray> parts = contentType.split(';');
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray part = parts[i].trimmed();
+        const QByteArray& part = parts[i];
         const qsizetype equals = part.indexOf('=');
         if (equals < 0 || part.left(equals).trimmed().toLower() != "charset")
             continue;
-        QByteArray value = part.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value.toLower();
+        QByteArrayView value = withoutBlanks(QByteArrayView(part).sliced(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = withoutBlanks(value.sliced(1, value.size() - 2));
+        return value.toByteArray().toLower();
     }
     return {};
 }

@@ -21,10 +21,11 @@ QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEn
 // a missing type counts as text.
 bool IsTextualContentType(const QByteArray& contentType);
 
-// The body decoded by the charset that the content type declares, by any the system can decode;
-// UTF-8 without one or when the charset is unknown. UTF-16 and UTF-32 (UCS-2, UCS-4), under any
-// name that gives no byte order, are big-endian without a byte-order mark. Each sequence of bytes
-// that is broken or cut short becomes one U+FFFD, in every charset.
+// The body decoded by the charset that the content type declares (its name taken without the
+// blanks and quotes around it), by any the system can decode; UTF-8 without one or when the charset
+// is unknown. UTF-16 and UTF-32 (UCS-2, UCS-4), under any name that gives no byte order, are
+// big-endian without a byte-order mark. Each sequence of bytes that is broken or cut short becomes
+// one U+FFFD, in every charset.
 QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
 
 } // namespace net
