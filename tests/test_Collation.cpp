@@ -104,4 +104,58 @@ TEST(AnsiCompare, CanonicallyEquivalentTextsAreEqual)
     }
 }
 
+// Texts that differ in letter case alone compare equal whatever form their accents take: composed,
+// as combining marks, or composed with the letter of the other case. Accents still count, the dot
+// above the capital I among them.
+TEST(AnsiCompareText, IgnoresLetterCaseWhateverFormTheAccentsTake)
+{
+    const struct
+    {
+        const char16_t* a;
+        const char16_t* b;
+        bool equal;
+    } cases[] = {
+        {u"I\u0307", u"i\u0307", true},
+        {u"\u0130", u"i\u0307", true},
+        {u"\u0130", u"I\u0307", true},
+        {u"\u0130STANBUL", u"i\u0307stanbul", true},
+        {u"\u0130\u0301", u"i\u0307\u0301", true},
+        {u"I\u0323\u0307", u"i\u0307\u0323", true},
+        {u"\u0130", u"i", false},
+        {u"\u0130", u"I", false},
+        {u"\u0130", u"\u0131", false},
+        {u"\u00C9", u"e\u0301", true},
+        {u"E\u0301", u"\u00E9", true},
+        {u"\u01C4", u"\u01C6", true},
+        {u"\u01C5", u"\u01C6", true},
+        {u"\u01C4", u"\u01C5", true},
+        {u"\u01C4", u"D\u017D", false},
+        // Simple case folding takes the capital sharp s to the small one; only full folding, which
+        // these comparisons leave out as they leave out ligatures, would make either "ss".
+        {u"\u1E9E", u"\u00DF", true},
+        {u"\u1E9E", u"ss", false},
+        {u"\u00C5", u"\u00E5", true},
+        {u"\u00C5", u"a\u030A", true},
+        {u"A\u030A", u"\u00E5", true},
+        {u"\u212B", u"\u00E5", true},
+        {u"\u212B", u"a\u030A", true},
+        {u"\u1FBC", u"\u1FB3", true},
+        // The iota written below is the small form of iota: case folding makes it one (U+03B9), as
+        // Unicode's caseless matching of canonical forms does.
+        {u"\u1FB3", u"\u03B1\u03B9", true},
+        {u"\u1F88", u"\u03B1\u0313\u0345", true},
+        {u"a", u"\u00E1", false},
+        {u"A", u"\u00E1", false},
+        {u"\u00C5", u"a", false},
+    };
+    for (const auto& c : cases) {
+        const QString a = S(c.a);
+        const QString b = S(c.b);
+        SCOPED_TRACE(a.toStdString() + " : " + b.toStdString());
+        EXPECT_EQ(AnsiCompareText(a, b) == 0, c.equal);
+        EXPECT_EQ(AnsiCompareText(b, a), -AnsiCompareText(a, b));
+        EXPECT_EQ(FoldedText(a) == FoldedText(b), c.equal);
+    }
+}
+
 } // namespace

@@ -1,8 +1,6 @@
 // What is read of a response, line by line as curl hands it over: no server needed.
 
 #include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 #include "net/HttpReply.h"
 #include "QtPrinters.h"
@@ -170,106 +168,6 @@ TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
     }
     EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
     EXPECT_EQ(headers.overflow, net::HttpReply::Overflow::Headers);
-}
-
-TEST(HttpReplyCharsets, TheBodyIsDecodedByTheCharsetItDeclares)
-{
-    struct Case
-    {
-        const char* contentType;
-        QByteArray body;
-        QString text;
-    };
-    const Case cases[] = {
-        {"text/plain; charset=iso-8859-15", "\xA4 \xE7", QStringLiteral("\u20AC \u00E7")},
-        {"text/plain; charset=ISO-8859-1", "\xA4 \xE7", QStringLiteral("\u00A4 \u00E7")},
-        {"text/plain; charset=windows-1250", "\x8A\xB9", QStringLiteral("\u0160\u0105")},
-        {"text/plain; charset=\"KOI8-R\"", "\xC1", QStringLiteral("\u0430")},
-        {"application/json; charset=utf-16", QByteArray("\0A\0\xE7", 4), QStringLiteral("A\u00E7")},
-        {"application/json; charset=utf-16",
-         QByteArray("\xFF\xFE"
-                    "A\0\xE7\0",
-                    6),
-         QStringLiteral("A\u00E7")},
-        {"application/json; charset=utf-16", QByteArray("\xFE\xFF\0A", 4), QStringLiteral("A")},
-        {"application/json; charset=UTF-16LE", QByteArray("A\0\xE7\0", 4), QStringLiteral("A\u00E7")},
-        {"application/json; charset=utf-32", QByteArray("\0\0\0A", 4), QStringLiteral("A")},
-        {"text/plain; charset=utf-8", "a\xC3\xA7\xC3\xA3o", QStringLiteral("a\u00E7\u00E3o")},
-        {"text/plain", "a\xC3\xA7\xC3\xA3o", QStringLiteral("a\u00E7\u00E3o")},
-        {"text/plain; charset=x-no-such-charset", "a\xC3\xA7", QStringLiteral("a\u00E7")},
-        {"text/plain; charset=iso-8859-15", "", QString()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.contentType);
-        EXPECT_EQ(net::DecodeBody(c.body, c.contentType), c.text);
-    }
-}
-
-// Every name of UTF-16 and UTF-32 that gives no byte order reads a body without a byte-order mark as
-// big-endian; a mark, when there is one, decides and is no text. The names with an order keep it.
-// A last character cut short is one U+FFFD.
-TEST(HttpReplyCharsets, EveryNameOfUtf16AndUtf32ReadsAsItsByteOrder)
-{
-    const std::vector<const char*> utf16 = {"utf-16",         "UTF-16",  "utf16",   "utf_16",      "UTF16",
-                                            "ucs-2",          "UCS2",    "ucs_2",   "unicode",     "csUnicode",
-                                            "UCS-2",          "Unicode", "csUTF16", "unicode-1-1", "iso-10646-ucs-2",
-                                            "ISO-10646-UCS-2"};
-    const std::vector<const char*> utf32 = {"utf-32", "UTF-32",  "utf32",  "utf_32", "UTF32",          "ucs-4",
-                                            "UCS4",   "csUTF32", "csUCS4", "ucs_4",  "iso-10646-ucs-4"};
-    const std::vector<const char*> utf16be = {"utf-16be", "UTF-16BE",    "utf16be",   "utf_16_be", "ucs-2be",
-                                              "UCS2BE",   "unicodeFFFE", "csUTF16BE", "UnicodeBig"};
-    const std::vector<const char*> utf16le = {"utf-16le", "UTF-16LE",    "utf16le",   "utf_16le",     "ucs-2le",
-                                              "UCS2LE",   "unicodeFEFF", "csUTF16LE", "UnicodeLittle"};
-    const std::vector<const char*> utf32be = {"utf-32be", "UTF32BE", "utf_32be", "csUTF32BE", "ucs-4be"};
-    const std::vector<const char*> utf32le = {"utf-32le", "UTF32LE", "utf_32le", "csUTF32LE", "ucs-4le"};
-    const QString braces = QStringLiteral("{}");
-    const QString cut = QStringLiteral("{}\uFFFD");
-    const struct
-    {
-        const char* what;
-        const std::vector<const char*>& labels;
-        QByteArray body;
-        QString text;
-    } cases[] = {
-        {"no mark", utf16, QByteArray("\0{\0}", 4), braces},
-        {"big-endian mark", utf16, QByteArray("\xFE\xFF\0{\0}", 6), braces},
-        {"little-endian mark", utf16, QByteArray("\xFF\xFE{\0}\0", 6), braces},
-        {"a stray last byte", utf16, QByteArray("\0{\0}\0", 5), cut},
-        {"a stray last byte after a mark", utf16, QByteArray("\xFF\xFE{\0}\0\xE7", 7), cut},
-        {"a mark alone", utf16, QByteArray("\xFF\xFE", 2), QString()},
-        {"a pair of surrogates", utf16, QByteArray("\xD8\x3D\xDE\x00", 4), QStringLiteral("\U0001F600")},
-        {"no mark", utf32, QByteArray("\0\0\0{\0\0\0}", 8), braces},
-        {"big-endian mark", utf32, QByteArray("\0\0\xFE\xFF\0\0\0{\0\0\0}", 12), braces},
-        {"little-endian mark", utf32, QByteArray("\xFF\xFE\0\0{\0\0\0}\0\0\0", 12), braces},
-        {"one stray byte", utf32, QByteArray("\0\0\0{\0\0\0}\0", 9), cut},
-        {"two stray bytes", utf32, QByteArray("\0\0\0{\0\0\0}\0\0", 10), cut},
-        {"three stray bytes", utf32, QByteArray("\0\0\0{\0\0\0}\0\0\0", 11), cut},
-        {"beyond Unicode and a surrogate", utf32, QByteArray("\0\x11\0\0\0\0\xD8\0\0\x01\xF6\0", 12),
-         QStringLiteral("\uFFFD\uFFFD\U0001F600")},
-        {"named big-endian", utf16be, QByteArray("\0{\0}", 4), braces},
-        {"named big-endian, its own mark", utf16be, QByteArray("\xFE\xFF\0{\0}", 6), braces},
-        {"named big-endian, a stray byte", utf16be, QByteArray("\0{\0}\x7B", 5), cut},
-        {"named little-endian", utf16le, QByteArray("{\0}\0", 4), braces},
-        {"named little-endian, its own mark", utf16le, QByteArray("\xFF\xFE{\0}\0", 6), braces},
-        {"named little-endian, a stray byte", utf16le, QByteArray("{\0}\0{", 5), cut},
-        {"named big-endian", utf32be, QByteArray("\0\0\0{\0\0\0}", 8), braces},
-        {"named big-endian, stray bytes", utf32be, QByteArray("\0\0\0{\0\0\0}\0\0", 10), cut},
-        {"named little-endian", utf32le, QByteArray("{\0\0\0}\0\0\0", 8), braces},
-        {"named little-endian, a stray byte", utf32le, QByteArray("{\0\0\0}\0\0\0{", 9), cut},
-    };
-    for (const auto& c : cases) {
-        for (const char* label : c.labels) {
-            SCOPED_TRACE(std::string(label) + ": " + c.what);
-            EXPECT_EQ(net::DecodeBody(c.body, QByteArray("application/json; charset=") + label), c.text);
-        }
-    }
-}
-
-TEST(HttpReplyCharsets, BytesTheCharsetDoesNotHaveBecomeReplacementCharacters)
-{
-    // 0x81 is unassigned in windows-1250; a lone 0xE7 cannot start an EUC-JP character.
-    EXPECT_EQ(net::DecodeBody("a\x81z", "text/plain; charset=windows-1250"), QStringLiteral("a\uFFFDz"));
-    EXPECT_EQ(net::DecodeBody("a\xE7", "text/plain; charset=euc-jp"), QStringLiteral("a\uFFFD"));
 }
 
 } // namespace

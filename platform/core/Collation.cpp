@@ -57,9 +57,19 @@ QString ComposedText(const QString& s)
 
 QString FoldedText(const QString& s)
 {
-    // Composed before folding, so that the same text in either form folds alike; folding may in turn
-    // leave something to compose.
-    return ComposedText(ComposedText(s).toCaseFolded());
+    if (IsPlainText(s)) {
+        // Not normalised: below U+0300 only the capital I with dot above folds otherwise once
+        // decomposed, and its folded form is the small i with the dot as a mark.
+        QString folded = s.toCaseFolded();
+        if (folded.contains(QChar(0x0130)))
+            folded.replace(QChar(0x0130), QStringLiteral(u"i\u0307"));
+        return folded;
+    }
+    // Folded decomposed: a composed letter may have no folded form of its own (U+0130), so folding
+    // composed text would tell apart texts that differ only in case. Folding may leave the text out
+    // of canonical order (U+0345, a mark, folds to a small iota, a letter); composing afterwards puts
+    // that right, and folding the result once more would change nothing.
+    return s.normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
 int AnsiCompareText(const QString& a, const QString& b)

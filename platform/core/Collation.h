@@ -11,8 +11,10 @@ int AnsiCompareStr(const QString& a, const QString& b);  // case-sensitive
 
 // The text in Unicode's composed form (NFC).
 QString ComposedText(const QString& s);
-// The text as AnsiCompareText sees it: composed and case-folded.
+// The text as AnsiCompareText sees it: case-folded (simple folding) while decomposed, then composed,
+// so that texts that differ only in letter case fold alike whatever form their accents take
+// ("\u0130", "I\u0307" and "i\u0307" all fold to "i\u0307").
 QString FoldedText(const QString& s);
-// Whether every code unit lies below U+0300: nothing there decomposes or combines with what
-// precedes it, so such a text is composed already and holds one code unit per character.
+// Whether every code unit lies below U+0300: nothing there combines with what precedes it, so such
+// a text is composed already and holds one code unit per character.
 bool IsPlainText(QStringView s);

@@ -75,22 +75,4 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
 std::size_t CollectHeaderLine(HttpReply& reply, const char* data, std::size_t bytes, int statusAsCurlReadIt) noexcept;
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply) noexcept;
 
-// Inflates a body sent with Content-Encoding gzip or deflate; any other encoding is returned
-// unchanged. Raises Exception when the data is corrupt or would inflate beyond a sane size.
-QByteArray InflateBody(const QByteArray& body, const QByteArray& contentEncoding);
-// As much of such a body as inflates: a stream cut short or corrupt gives what came before the
-// fault, at most MaxBodySize bytes, and failure (when given) receives why it stopped short; it is
-// left empty when the body inflated whole. Never raises.
-QByteArray InflateBodyPrefix(const QByteArray& body, const QByteArray& contentEncoding, QString* failure = nullptr);
-
-// Whether the media type is one a client shows as text (text/*, JSON, XML, form data ...);
-// a missing type counts as text.
-bool IsTextualContentType(const QByteArray& contentType);
-
-// The body decoded by the charset that the content type declares, by any the system can decode;
-// UTF-8 without one or when the charset is unknown. UTF-16 and UTF-32 (UCS-2, UCS-4), under any
-// name that gives no byte order, are big-endian without a byte-order mark; bytes short of a whole
-// last character become U+FFFD.
-QString DecodeBody(const QByteArray& body, const QByteArray& contentType);
-
 } // namespace net

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "net/BodyDecoding.h"
 #include "net/HttpTransfer.h"
 #include "net/NetExceptions.h"
 
