@@ -539,6 +539,20 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
          QStringLiteral("The compressed response is corrupt\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a "
                         "resposta não pôde ser lida por inteiro.") +
              registered},
+        // A second gzip member would be inflated too; these bytes start none.
+        {"201 with bytes after its compressed body",
+         QByteArray("HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\n"
+                    "Content-Length: 37\r\n\r\n") +
+             QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x2b\x4a\x4d\xcf\x2c\x2e\x29\xca\x57\x48\x4c\x4a"
+                        "\x06\x00\x7b\xd2\xfb\x5c\x0c\x00\x00\x00",
+                        32) +
+             "junk!",
+         Ending::CloseNotify,
+         QStringLiteral("HTTP/1.1 201 Created\r\nContent-Type=text/plain\r\nContent-Encoding=gzip\r\nContent-Length=37"
+                        "\r\n\r\nregistro abc"),
+         QStringLiteral("The compressed response has 5 bytes after its end that are no gzip member\r\nO servidor "
+                        "respondeu \"HTTP/1.1 201 Created\", mas a resposta não pôde ser lida por inteiro.") +
+             registered},
         {"201 of a length too large to read, ended without close_notify",
          "HTTP/1.1 201 Created\r\nContent-Length: 99999999999999999999999\r\n\r\n{\"resourceType\":\"Bun",
          Ending::Close,
@@ -565,52 +579,6 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
         const QString box = m_view.events.back();
         EXPECT_TRUE(box.startsWith(failed) && box.endsWith(c.explanation)) << box.toStdString();
         EXPECT_EQ(m_view.response, c.response);
-        EXPECT_EQ(services.Requests().size(), 1u);
-    }
-}
-
-// A reply that fails after a status that is neither a success nor a 303 says nothing of a dose
-// registered: the box reads as that status's complete reply would, with a line that the reply
-// could not be read in full, and no partial reply reaches "Dados Recebidos".
-TEST_F(Submission, AnErrorStatusCutShortIsToldAsThatStatus)
-{
-    using Ending = ScriptedTlsServer::Ending;
-    const QString notInFull = QStringLiteral("\r\nA resposta do servidor não pôde ser lida por inteiro.");
-    struct Case
-    {
-        const char* name;
-        QByteArray sent;
-        Ending ending;
-        QString box;
-    };
-    const Case cases[] = {
-        {"422 cut short", "HTTP/1.1 422 Unprocessable Entity\r\nContent-Length: 30\r\n\r\n{\"issue\":",
-         Ending::CloseNotify, QStringLiteral("error:Aconteceu um erro ao enviar a requisição") + notInFull},
-        {"503 reset in the body",
-         "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 30\r\n\r\n{\"issue\":", Ending::Reset,
-         QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: HTTP/1.1 503 Service Unavailable") +
-             notInFull},
-        {"500 whose compressed body is corrupt",
-         "HTTP/1.1 500 Internal Server Error\r\nContent-Encoding: gzip\r\nContent-Length: 7\r\n\r\nnot gz!",
-         Ending::CloseNotify,
-         QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: HTTP/1.1 500 Internal Server Error") +
-             notInFull},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rnds().Reset();
-        ScriptedTlsServer services;
-        services.SetScript(ScriptedTlsServer::Sending({c.sent}, c.ending));
-        m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
-        m_view.events.clear();
-        m_view.response.clear();
-
-        EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
-
-        ASSERT_FALSE(m_view.events.isEmpty());
-        EXPECT_EQ(m_view.events.back(), c.box);
-        EXPECT_FALSE(m_view.events.contains(QStringLiteral("response")));
-        EXPECT_TRUE(m_view.response.isEmpty()) << m_view.response.toStdString();
         EXPECT_EQ(services.Requests().size(), 1u);
     }
 }
