@@ -614,7 +614,8 @@ TEST_F(Submission, ASeeOtherThatLeadsOnlyToRedirectsIsNamedWithItsWarning)
 }
 
 // A token of a megabyte would fail inside the transfer; it is refused where it arrives, and
-// nothing is posted.
+// nothing is posted. The clinic hears it is too long, and not that the certificate may be wrong,
+// which would send them changing a certificate that was right.
 TEST_F(Submission, ATokenTooLongToSendIsRefusedAsTheServersFault)
 {
     Rnds().Auth().SetReply("GET", "/api/token",

@@ -157,22 +157,6 @@ TEST_F(SubmissionOutcome, OnlyARedirectThatKeepsTheMethodPostsTheDocumentAgain)
     }
 }
 
-// A token is refused for its length alone: the clinic hears that, and not that the certificate may
-// be wrong, which would send them changing a certificate that was right.
-TEST_F(SubmissionOutcome, ATokenTooLongIsRefusedForItsLength)
-{
-    Rnds().Auth().SetReply("GET", "/api/token",
-                           MockRnds::TokenReply(R"({"access_token":")" + QByteArray(20000, 'x') + R"("})"));
-
-    const QString message = SubmitAndKeepTheMessage();
-
-    EXPECT_TRUE(message.contains(QStringLiteral("longo demais"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("20000"))) << message.toStdString();
-    EXPECT_FALSE(message.contains(QStringLiteral("certificado"))) << message.toStdString();
-    EXPECT_EQ(Rnds().Services().Connections(), 0);
-    EXPECT_TRUE(Rnds().Services().Requests().empty());
-}
-
 // After an error status the dose was not taken, and the status says all there is to say: a body
 // that then fails to come whole, or to inflate, neither hides it behind the transport's words nor
 // fills "Dados Recebidos" with half a reply. After a 2xx, what came is still shown, with the
