@@ -11,7 +11,7 @@ void feed(net::HttpReply& reply, const QByteArrayList& lines)
 {
     for (QByteArray line : lines) {
         line += "\r\n";
-        ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &reply), std::size_t(line.size()));
+        ASSERT_EQ(net::CollectHeaderLine(reply, line.data(), std::size_t(line.size()), 0), std::size_t(line.size()));
     }
 }
 
@@ -157,16 +157,17 @@ TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         QByteArray& status = statuses[round];
-        ASSERT_EQ(net::CollectHeader(status.data(), 1, std::size_t(status.size()), &headers),
+        ASSERT_EQ(net::CollectHeaderLine(headers, status.data(), std::size_t(status.size()), 0),
                   std::size_t(status.size()));
         for (std::size_t i = 0; i < fitting; ++i)
-            ASSERT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), std::size_t(line.size()));
+            ASSERT_EQ(net::CollectHeaderLine(headers, line.data(), std::size_t(line.size()), 0),
+                      std::size_t(line.size()));
         EXPECT_EQ(headers.overflow, net::HttpReply::Overflow::None);
         if (round == 0) {
-            ASSERT_EQ(net::CollectHeader(blank.data(), 1, 2, &headers), 2u);
+            ASSERT_EQ(net::CollectHeaderLine(headers, blank.data(), 2, 0), 2u);
         }
     }
-    EXPECT_EQ(net::CollectHeader(line.data(), 1, std::size_t(line.size()), &headers), 0u);
+    EXPECT_EQ(net::CollectHeaderLine(headers, line.data(), std::size_t(line.size()), 0), 0u);
     EXPECT_EQ(headers.overflow, net::HttpReply::Overflow::Headers);
 }
 

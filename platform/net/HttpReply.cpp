@@ -98,11 +98,6 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size, int statusAsCu
 }
 
 // No exception may cross curl: running out of memory ends the transfer as a refusal does.
-std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply) noexcept
-{
-    return CollectHeaderLine(*static_cast<HttpReply*>(reply), data, size * count, 0);
-}
-
 std::size_t CollectHeaderLine(HttpReply& reply, const char* data, std::size_t bytes, int statusAsCurlReadIt) noexcept
 {
     if (bytes > static_cast<std::size_t>(MaxHeaderSize - reply.headerSize)) {

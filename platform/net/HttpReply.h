@@ -68,10 +68,10 @@ struct HttpReply
     void AddHeaderLine(const char* data, std::size_t size, int statusAsCurlReadIt = 0);
 };
 
-// curl callbacks that fill an HttpReply given as user pointer. Each takes all it is given, or
-// nothing (which ends the transfer) when the response grows beyond the limits or memory runs out.
-std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* reply) noexcept;
-// As CollectHeader, with curl's reading of the block's status code (0 when not known).
+// What curl's callbacks hand over, taken into the reply. Each takes all it is given, or nothing
+// (which ends the transfer) when the response grows beyond the limits or memory runs out.
+// CollectHeaderLine takes one header line with curl's reading of its block's status code (0 when
+// not known); CollectBody is curl's write callback, with the HttpReply as user pointer.
 std::size_t CollectHeaderLine(HttpReply& reply, const char* data, std::size_t bytes, int statusAsCurlReadIt) noexcept;
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply) noexcept;
 

@@ -233,10 +233,7 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
 
     if (outcome.kind == CurlEventLoop::Outcome::Cancelled)
         return std::nullopt;
-    // curl's reading of the status is the one that counts, for a failed transfer too.
-    long status = 0;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0)
-        reply.statusCode = static_cast<int>(status);
+    // The reply's status is curl's reading already: the header callback took it with each block.
     const TlsConnectionFacts tls = m_tls.Facts();
     if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
         FailureCircumstances circumstances;
