@@ -40,14 +40,20 @@ const QString MaybeRegistered = QStringLiteral("\r\nÉ possível que a dose tenh
 const QString SendFailed = QStringLiteral("Aconteceu um erro ao enviar a requisição");
 const QString NotReadInFull = QStringLiteral("\r\nA resposta do servidor não pôde ser lida por inteiro.");
 
+// What a 303 to the document's POST says, before what became of the result it points at.
+QString handledElsewhere(const QString& seeOther)
+{
+    return QStringLiteral("O servidor respondeu \"%1\": a requisição foi processada e o resultado está em outro "
+                          "endereço, ")
+        .arg(seeOther);
+}
+
 // A 303 to the document's POST says the server has handled it: whatever came of fetching the
 // result it pointed at, the clinic must hear that, or the dose would be sent twice. resultStatus
 // is the result's status line, empty when none came.
 QString seeOtherExplanation(const QString& seeOther, const QString& resultStatus, bool resultIncomplete)
 {
-    QString text = QStringLiteral("O servidor respondeu \"%1\": a requisição foi processada e o resultado está em "
-                                  "outro endereço, mas esse resultado não pôde ser lido.")
-                       .arg(seeOther);
+    QString text = handledElsewhere(seeOther) + QStringLiteral("mas esse resultado não pôde ser lido.");
     if (!resultStatus.isEmpty())
         text += (resultIncomplete ? QStringLiteral("\r\nO endereço do resultado respondeu \"%1\", mas a resposta não "
                                                    "pôde ser lida por inteiro.")
@@ -78,15 +84,14 @@ QString redirectExplanation(const QString& statusLine, const QString& location)
     return said + QStringLiteral("; o documento não foi enviado novamente.") + MaybeRegistered;
 }
 
-// The transport's failure in the clinic's words, as the REST component words its failures.
-QString transportFailureText(const ETransportFailure& e, const QString& prefix)
+// The REST transport's failure in the clinic's words, after the prefix the component gives its
+// failures.
+QString transportFailureText(const ERESTException& e)
 {
     if (!e.Report())
         return e.Message();
-    return prefix + TransferFailureText(*e.Report(), QStringLiteral("servidor"));
+    return RESTRequestFailed() + TransferFailureText(*e.Report(), QStringLiteral("servidor"));
 }
-
-const QString RequestFailed = QStringLiteral("REST request failed: ");
 
 } // namespace
 
@@ -242,12 +247,8 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
         else if (status == 303)
             // A 303 left unfollowed (to another server, or without a usable address) still says
             // the document was taken: an unexplained error would have it sent twice.
-            m_view.ShowErrorBox(SendFailed +
-                                QStringLiteral("\r\nO servidor respondeu \"%1\": a requisição foi "
-                                               "processada e o resultado está em outro endereço, que "
-                                               "não foi consultado.")
-                                    .arg(reAplic.StatusLine()) +
-                                ProbablyRegistered);
+            m_view.ShowErrorBox(SendFailed + QStringLiteral("\r\n") + handledElsewhere(reAplic.StatusLine()) +
+                                QStringLiteral("que não foi consultado.") + ProbablyRegistered);
         else if (status == 301 || status == 302)
             m_view.ShowErrorBox(
                 SendFailed + QStringLiteral("\r\n") +
@@ -266,7 +267,7 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
             // What came of the reply, its status line first, as the error box names it.
             m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
                                 ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
-            failed(transportFailureText(e, RequestFailed) + QStringLiteral("\r\n") +
+            failed(transportFailureText(e) + QStringLiteral("\r\n") +
                    (seeOther.isEmpty() ? incompleteReplyExplanation(e)
                                        : seeOtherExplanation(seeOther, e.StatusLine(), true)));
         } else if (e.StatusCode() >= 500) {
@@ -275,8 +276,8 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
         } else {
             m_view.ShowErrorBox(SendFailed + NotReadInFull);
         }
-    } catch (const ETransportFailure& e) {
-        failed(transportFailureText(e, RequestFailed));
+    } catch (const ERESTException& e) {
+        failed(transportFailureText(e));
     } catch (const Exception& e) {
         failed(e.Message());
     } catch (const std::exception& e) {

@@ -52,6 +52,12 @@ public:
     using Exception::Exception;
 };
 
+// What the message of each failure of the REST client's transport begins with.
+inline QString RESTRequestFailed()
+{
+    return QStringLiteral("REST request failed: ");
+}
+
 // Failures of the REST client: transport failures and time-outs carry "REST request failed: "
 // and the transport's message.
 class ERESTException : public ETransportFailure

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString RequestFailed = QStringLiteral("REST request failed: ");
-
 const char* methodName(TRESTRequestMethod method)
 {
     switch (method) {
@@ -181,7 +179,7 @@ void TRESTRequest::AddBody(const QString& body, const QString& contentType)
 void TRESTRequest::Execute()
 {
     if (!Client)
-        throw ERESTException(RequestFailed + QStringLiteral("the request has no client"));
+        throw ERESTException(RESTRequestFailed() + QStringLiteral("the request has no client"));
 
     QString uri = Client->BaseURL();
     if (!Resource.isEmpty())
@@ -226,22 +224,22 @@ void TRESTRequest::Execute()
     } catch (const net::ETransferFailed& e) {
         const net::HttpReply* partial = e.PartialReply();
         if (!partial)
-            throw ERESTException(RequestFailed + e.Message(), e.Report());
+            throw ERESTException(RESTRequestFailed() + e.Message(), e.Report());
         // The server has answered: its status goes with the failure, and what came of the reply
         // into the response.
         if (Response)
             Response->FillIncomplete(*partial, uri);
-        throw EIncompleteResponse(RequestFailed + e.Message(), e.Report(), partial->StatusLineText(),
+        throw EIncompleteResponse(RESTRequestFailed() + e.Message(), e.Report(), partial->StatusLineText(),
                                   partial->statusCode);
     }
     if (!reply)
-        throw ERESTException(RequestFailed + QStringLiteral("the request was cancelled"));
+        throw ERESTException(RESTRequestFailed() + QStringLiteral("the request was cancelled"));
 
     if (Response) {
         try {
             Response->Fill(std::move(*reply), uri);
         } catch (const Exception& e) {
-            throw EIncompleteResponse(RequestFailed + e.Message(),
+            throw EIncompleteResponse(RESTRequestFailed() + e.Message(),
                                       net::TransferFailureReport{net::TransferFailure::Other, e.Message(), -1},
                                       Response->StatusLine(), Response->StatusCode());
         }
