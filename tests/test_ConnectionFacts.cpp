@@ -123,10 +123,7 @@ TEST_F(ConnectionFactsOfTheSubmission, AResultCutShortAfterAClosedKeptConnection
         SCOPED_TRACE(c.name);
         ScriptedTlsServer services;
         services.SetScripts(RedirectThenCutResult(SeeOther, c.afterMs));
-        m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
-        m_view.events.clear();
-
-        EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
+        EXPECT_EQ(SubmitTo(services), QString());
 
         EXPECT_FALSE(m_view.events.contains(QStringLiteral("info:A requisição foi processada corretamente")))
             << m_view.events.join(u'|').toStdString();

@@ -567,11 +567,7 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
         Rnds().Reset();
         ScriptedTlsServer services;
         services.SetScript(ScriptedTlsServer::Sending({c.sent}, c.ending));
-        m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
-        m_view.events.clear();
-        m_view.response.clear();
-
-        EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
+        EXPECT_EQ(SubmitTo(services), QString());
 
         ASSERT_EQ(m_view.events.size(), 8);
         EXPECT_EQ(m_view.events.mid(4, 3), (QStringList{QStringLiteral("cursor:wait"), QStringLiteral("cursor:default"),

@@ -126,11 +126,7 @@ TEST_F(SubmissionOutcome, OnlyARedirectThatKeepsTheMethodPostsTheDocumentAgain)
             {c.statusLine + "\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"}, Ending::CloseNotify);
         redirect.requestsPerConnection = 2;
         services.SetScripts({redirect, ScriptedTlsServer::Sending({created}, Ending::CloseNotify)});
-        m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
-        m_view.events.clear();
-        m_view.response.clear();
-
-        EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
+        EXPECT_EQ(SubmitTo(services), QString());
 
         const auto requests = services.Requests();
         const QString box = lastBox(m_view);
@@ -219,11 +215,7 @@ TEST_F(SubmissionOutcome, AReplyThatFailsAfterAnErrorStatusIsReportedByThatStatu
         SCOPED_TRACE(c.name);
         ScriptedTlsServer services;
         services.SetScript(ScriptedTlsServer::Sending({c.sent}, c.ending));
-        m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
-        m_view.events.clear();
-        m_view.response.clear();
-
-        EXPECT_EQ(SubmitAndKeepTheMessage(), QString());
+        EXPECT_EQ(SubmitTo(services), QString());
 
         const QString box = lastBox(m_view);
         EXPECT_TRUE(box.startsWith(c.boxStart)) << box.toStdString();

@@ -38,3 +38,11 @@ QString DoseSubmissionTest::SubmitAndKeepTheMessage()
     }
     return QString();
 }
+
+QString DoseSubmissionTest::SubmitTo(const ScriptedTlsServer& services)
+{
+    m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
+    m_view.events.clear();
+    m_view.response.clear();
+    return SubmitAndKeepTheMessage();
+}

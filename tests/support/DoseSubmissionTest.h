@@ -9,6 +9,7 @@
 #include "ImmunizationDocument.h"
 #include "MockRnds.h"
 #include "RecordingView.h"
+#include "ScriptedTlsServer.h"
 
 // The action alone, without a window, against the local servers (MockRnds), its view recording
 // what it is told.
@@ -24,6 +25,9 @@ protected:
 
     // The message of what the submission raised; empty when it raised nothing.
     QString SubmitAndKeepTheMessage();
+    // The same, with the document sent to that services server and the view's record cleared
+    // first; the token still comes from the local authorisation server.
+    QString SubmitTo(const ScriptedTlsServer& services);
 
     TclCertificateStore m_store;
     RecordingView m_view{m_store};
