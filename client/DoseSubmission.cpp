@@ -73,15 +73,29 @@ QString incompleteReplyExplanation(const EIncompleteResponse& e)
            ProbablyRegistered;
 }
 
-// A 301 or 302 to the POST is not followed: the document is not sent again, and the server may
-// have taken it before pointing elsewhere.
+// A 301 or 302 to the POST is not followed: the document does not go where it points, and the
+// server may have taken it before pointing elsewhere. After a 307 or 308 the document did go out
+// again, so the sentence speaks of this redirect alone.
 QString redirectExplanation(const QString& statusLine, const QString& location)
 {
     const QString said =
         location.isEmpty()
-            ? QStringLiteral("O servidor respondeu \"%1\" sem indicar outro endereço").arg(statusLine)
-            : QStringLiteral("O servidor respondeu \"%1\" e indicou outro endereço (\"%2\")").arg(statusLine, location);
-    return said + QStringLiteral("; o documento não foi enviado novamente.") + MaybeRegistered;
+            ? QStringLiteral("O servidor respondeu \"%1\" sem indicar outro endereço; o documento não foi enviado de "
+                             "novo por causa dessa resposta.")
+                  .arg(statusLine)
+            : QStringLiteral("O servidor respondeu \"%1\" e indicou outro endereço (\"%2\"); o documento não foi "
+                             "enviado a esse endereço.")
+                  .arg(statusLine, location);
+    return said + MaybeRegistered;
+}
+
+// Once the whole document had gone out, the server may have registered the dose whatever
+// became of its answer: without a word of it, the clinic would send the dose again.
+QString sentWholeWarning(const ERESTException& e)
+{
+    if (!e.Report() || !e.Report()->requestSentWhole)
+        return QString();
+    return QStringLiteral("\r\nO documento foi enviado por inteiro antes da falha.") + ProbablyRegistered;
 }
 
 // The REST transport's failure in the clinic's words, after the prefix the component gives its
@@ -222,6 +236,7 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
 {
     RESTClient1.SetBaseURL(m_servers.ServicesBaseUrl);
     RESTClient1.CAFile = m_servers.CAFile;
+    RESTClient1.ReadTimeout = m_servers.ServicesReadTimeout;
     rrAplic.Params.ParameterByName(AuthorizationServerHeader)->Value = QStringLiteral("Bearer ") + token;
     rrAplic.Params.ParameterByName(AuthorizationHeader)->Value = respInfo;
     rrAplic.ClearBody();
@@ -270,6 +285,14 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
             failed(transportFailureText(e) + QStringLiteral("\r\n") +
                    (seeOther.isEmpty() ? incompleteReplyExplanation(e)
                                        : seeOtherExplanation(seeOther, e.StatusLine(), true)));
+        } else if (e.StatusCode() == 301 || e.StatusCode() == 302) {
+            // Cut short or not, the redirect was not followed and the server may have taken the
+            // document: the box says what the whole redirect would.
+            m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
+                                ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
+            m_view.ShowErrorBox(
+                SendFailed + QStringLiteral("\r\n") +
+                redirectExplanation(e.StatusLine(), reAplic.HeaderValue(QStringLiteral("Location"))) + NotReadInFull);
         } else if (e.StatusCode() >= 500) {
             // As the complete reply of that status would have it, and no more.
             failed(e.StatusLine() + NotReadInFull);
@@ -277,7 +300,7 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
             m_view.ShowErrorBox(SendFailed + NotReadInFull);
         }
     } catch (const ERESTException& e) {
-        failed(transportFailureText(e));
+        failed(transportFailureText(e) + sentWholeWarning(e));
     } catch (const Exception& e) {
         failed(e.Message());
     } catch (const std::exception& e) {

@@ -12,6 +12,8 @@ struct TRndsServers
     QString ServicesBaseUrl;
     // CA certificates that vouch for the servers; empty for the system's store.
     QString CAFile;
+    // Milliseconds the services server may stay silent while the document is sent and answered.
+    int ServicesReadTimeout = 30000;
 };
 
 inline TRndsServers RndsHomologation()

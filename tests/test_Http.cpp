@@ -1149,13 +1149,16 @@ TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
     http.CAFile = Rnds().CaFile();
     for (std::size_t i = 0; i < std::size(options); ++i) {
         SCOPED_TRACE(names[i]);
-        const net::HttpTransfer::ScopedOptionRefusal refusal(options[i]);
+        const auto refuses = [refused = options[i]](CURLoption option) { return option == refused; };
+        m_client.Transfer().RefusesOption = refuses;
+        http.Transfer().RefusesOption = refuses;
         EXPECT_THAT(ClinicWordsOf<ERESTException>(
                         [&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
                     AllOf(StartsWith("REST request failed: "), HasSubstr(names[i])));
         EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { http.Get(Rnds().AuthBaseUrl() + QStringLiteral("token")); }),
                     HasSubstr(names[i]));
     }
+    m_client.Transfer().RefusesOption = {};
     EXPECT_TRUE(Rnds().Services().Handshakes().empty());
     EXPECT_TRUE(Rnds().Auth().Handshakes().empty());
     // Nothing is left behind: the next request goes out in full.

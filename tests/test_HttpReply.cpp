@@ -7,11 +7,19 @@
 
 namespace {
 
+// The lines, each with the status curl reads from its block's status line: these tables write
+// every status line plainly, so the code is the first number after the version.
 void feed(net::HttpReply& reply, const QByteArrayList& lines)
 {
+    int status = 0;
+    bool blockStarts = !reply.inHeaderBlock;
     for (QByteArray line : lines) {
+        if (blockStarts)
+            status = line.simplified().split(' ').value(1).toInt();
+        blockStarts = line.isEmpty();
         line += "\r\n";
-        ASSERT_EQ(net::CollectHeaderLine(reply, line.data(), std::size_t(line.size()), 0), std::size_t(line.size()));
+        ASSERT_EQ(net::CollectHeaderLine(reply, line.data(), std::size_t(line.size()), status),
+                  std::size_t(line.size()));
     }
 }
 
@@ -151,23 +159,24 @@ TEST(HttpReplyLimits, ACallbackRefusesWhatWouldPassTheLimit)
     net::HttpReply headers;
     // Of one length, so that the same number of lines fills either block.
     QByteArray statuses[] = {"HTTP/1.1 100 Continue\r\n", "HTTP/1.1 202 Accepted\r\n"};
+    const int curlStatuses[] = {100, 202};
     QByteArray blank = "\r\n";
     QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
     const std::size_t fitting = std::size_t(net::MaxHeaderSize - statuses[0].size()) / std::size_t(line.size());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         QByteArray& status = statuses[round];
-        ASSERT_EQ(net::CollectHeaderLine(headers, status.data(), std::size_t(status.size()), 0),
+        ASSERT_EQ(net::CollectHeaderLine(headers, status.data(), std::size_t(status.size()), curlStatuses[round]),
                   std::size_t(status.size()));
         for (std::size_t i = 0; i < fitting; ++i)
-            ASSERT_EQ(net::CollectHeaderLine(headers, line.data(), std::size_t(line.size()), 0),
+            ASSERT_EQ(net::CollectHeaderLine(headers, line.data(), std::size_t(line.size()), curlStatuses[round]),
                       std::size_t(line.size()));
         EXPECT_EQ(headers.overflow, net::HttpReply::Overflow::None);
         if (round == 0) {
-            ASSERT_EQ(net::CollectHeaderLine(headers, blank.data(), 2, 0), 2u);
+            ASSERT_EQ(net::CollectHeaderLine(headers, blank.data(), 2, curlStatuses[round]), 2u);
         }
     }
-    EXPECT_EQ(net::CollectHeaderLine(headers, line.data(), std::size_t(line.size()), 0), 0u);
+    EXPECT_EQ(net::CollectHeaderLine(headers, line.data(), std::size_t(line.size()), 202), 0u);
     EXPECT_EQ(headers.overflow, net::HttpReply::Overflow::Headers);
 }
 
@@ -205,6 +214,78 @@ TEST(HttpReplyHeaders, CurlsReadingOfTheStatusDecidesWhichBlockIsFinal)
     EXPECT_TRUE(reply.trailers.empty());
     EXPECT_EQ(reply.blockLines,
               (std::vector<QByteArray>{"Content-Type: application/json", "X-Folded: a", "  b", "Content-Length: 2"}));
+}
+
+} // namespace
+
+namespace {
+
+// The status of each block, where a block ends and which block is the last are curl's reading
+// alone: a status line curl read no status from keeps none, a line starting with CR ends the block
+// whatever follows it, and a block curl read as 1xx is never the last.
+TEST(HttpReplyHeaders, TheBlocksAreCurlsReadingAlone)
+{
+    struct Line
+    {
+        QByteArray text;
+        int curlStatus;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Line> lines;
+        int status;
+        QByteArray statusLine;
+        bool ended;
+        QStringList headers;
+    };
+    const Case cases[] = {
+        {"a version curl reads as 2 and a status it reads as 0",
+         {{"HTTP/20 201 Created", 0}, {"Content-Length: 2", 0}, {"", 0}},
+         0,
+         "HTTP/20 201 Created",
+         true,
+         {QStringLiteral("Content-Length=2")}},
+        {"a status curl reads as 1", {{"HTTP/201 Created", 1}, {"", 1}}, 1, "HTTP/201 Created", true, {}},
+        {"an interim block ended by a line that starts with CR",
+         {{"HTTP/1.1 100 Continue", 100},
+          {"\rX", 100},
+          {"HTTP/1.1 201 Created", 201},
+          {"Content-Length: 2", 201},
+          {"", 201}},
+         201,
+         "HTTP/1.1 201 Created",
+         true,
+         {QStringLiteral("Content-Length=2")}},
+        {"an interim block cut short", {{"HTTP/1.1 100 Continue", 100}, {"X-A: 1", 100}}, 100, "HTTP/1.1 100 Continue",
+         false, {QStringLiteral("X-A=1")}},
+        {"a 101 that was not asked for",
+         {{"HTTP/1.1 101 Switching Protocols", 101}, {"Upgrade: x", 101}, {"", 101}},
+         101,
+         "HTTP/1.1 101 Switching Protocols",
+         false,
+         {QStringLiteral("Upgrade=x")}},
+        {"a final block cut short",
+         {{"HTTP/1.1 201 Created", 201}, {"Location: /x", 201}},
+         201,
+         "HTTP/1.1 201 Created",
+         false,
+         {QStringLiteral("Location=/x")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::HttpReply reply;
+        for (const Line& line : c.lines) {
+            const QByteArray sent = line.text + "\r\n";
+            ASSERT_EQ(net::CollectHeaderLine(reply, sent.constData(), std::size_t(sent.size()), line.curlStatus),
+                      std::size_t(sent.size()));
+        }
+        EXPECT_EQ(reply.statusCode, c.status);
+        EXPECT_EQ(reply.statusLine, c.statusLine);
+        EXPECT_EQ(reply.headersComplete, c.ended);
+        EXPECT_EQ(reply.HeaderLines(), c.headers);
+        EXPECT_TRUE(reply.trailers.empty());
+    }
 }
 
 } // namespace

@@ -50,9 +50,9 @@ TEST(RedirectPolicy, TheDocumentIsNeverPostedAgainExceptWhereTheServerSaysItWasN
         QByteArray target;
         int redirectsSoFar;
         Action action;
-        // When followed: the method sent next, and whether the redirect said the body was handled.
+        // When followed: the method sent next, and whether the redirect said the request was handled.
         QByteArray nextMethod;
-        bool bodyHandled;
+        bool requestHandled;
     };
     const Case cases[] = {
         {"a success", documentPost(), 201, QByteArray(), 0, Action::Deliver, {}, false},
@@ -83,7 +83,7 @@ TEST(RedirectPolicy, TheDocumentIsNeverPostedAgainExceptWhereTheServerSaysItWasN
         SCOPED_TRACE(c.name);
         const RedirectStep step = net::NextRequest(documentPost(), c.current, c.status, c.target, c.redirectsSoFar);
         EXPECT_EQ(step.action, c.action);
-        EXPECT_EQ(step.bodyHandled, c.bodyHandled);
+        EXPECT_EQ(step.requestHandled, c.requestHandled);
         if (c.action != Action::Follow)
             continue;
         EXPECT_EQ(step.next.method, c.nextMethod);

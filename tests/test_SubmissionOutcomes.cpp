@@ -147,7 +147,7 @@ TEST_F(SubmissionOutcome, OnlyARedirectThatKeepsTheMethodPostsTheDocumentAgain)
         EXPECT_TRUE(box.startsWith(ErrorBox)) << eventsOf(m_view);
         for (const QString& said : {QStringLiteral("\"%1\"").arg(QString::fromLatin1(c.statusLine)),
                                     QStringLiteral("\"%1\"").arg(QString::fromLatin1(location)),
-                                    QStringLiteral("o documento não foi enviado novamente"),
+                                    QStringLiteral("o documento não foi enviado a esse endereço"),
                                     QStringLiteral("verifique no RNDS antes de enviá-la novamente")})
             EXPECT_TRUE(box.contains(said)) << said.toStdString() << "\nnot in\n" << box.toStdString();
     }

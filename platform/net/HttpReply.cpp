@@ -46,17 +46,17 @@ QString HttpReply::StatusLineText() const
 
 void HttpReply::AddHeaderLine(const char* data, std::size_t size, int statusAsCurlReadIt)
 {
-    QByteArray line(data, static_cast<qsizetype>(size));
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.isEmpty()) {
-        // An interim response (1xx) is followed by another block; the final one by the body and
-        // perhaps trailers. The block's state tells them apart: an empty body cannot.
+    // curl ends a header block at any line whose first byte is CR or LF, whatever follows it on
+    // that line ("\rX" too); the block after an interim one then starts with a status line.
+    if (size > 0 && (data[0] == '\r' || data[0] == '\n')) {
         if (inHeaderBlock && statusCode / 100 != 1)
             headersComplete = true;
         inHeaderBlock = false;
         return;
     }
+    QByteArray line(data, static_cast<qsizetype>(size));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
     auto& fields = headersComplete ? trailers : headers;
     if (!inHeaderBlock && !headersComplete) {
         inHeaderBlock = true;
@@ -66,6 +66,7 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size, int statusAsCu
         blockLines.clear();
         headerSize = 0;
         statusLine = line;
+        statusCode = statusAsCurlReadIt;
         const auto blank = [&line](qsizetype from) {
             while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
                 ++from;
@@ -78,10 +79,7 @@ void HttpReply::AddHeaderLine(const char* data, std::size_t size, int statusAsCu
         };
         const qsizetype versionEnd = word(0);
         version = line.left(versionEnd);
-        const qsizetype codeStart = blank(versionEnd);
-        const qsizetype codeEnd = word(codeStart);
-        statusCode = statusAsCurlReadIt > 0 ? statusAsCurlReadIt : line.mid(codeStart, codeEnd - codeStart).toInt();
-        reasonPhrase = line.mid(blank(codeEnd)).trimmed();
+        reasonPhrase = line.mid(blank(word(blank(versionEnd)))).trimmed();
         return;
     }
     if (!headersComplete)

@@ -46,9 +46,11 @@ struct HttpReply
         Body
     };
     Overflow overflow = Overflow::None;
-    // Whether a header block has begun and its empty line not yet come.
+    // Whether a header block has begun and the line that ends it not yet come.
     bool inHeaderBlock = false;
-    // Whether the final (not 1xx) header block has ended: every later line is a trailer.
+    // Whether a header block that curl took as the last one (its status not 1xx) has ended: every
+    // later line is a trailer. A connection that ends before that line leaves the reply cut short,
+    // whatever its status.
     bool headersComplete = false;
 
     void Reset() { *this = HttpReply(); }
@@ -60,19 +62,27 @@ struct HttpReply
     // The status line in the form "HTTP/1.1 503 Service Unavailable".
     QString StatusLineText() const;
 
-    // Takes one line from curl's header callback. The first line of each header block is its
-    // status line and starts the headers anew, so interim responses (100 Continue) leave only
-    // the final response; lines after the final block (trailers, even after an empty body) go to
-    // the trailers. statusAsCurlReadIt is curl's reading of the block's status code (0 when not
-    // known): it decides whether the block is an interim one, as it does for curl.
-    void AddHeaderLine(const char* data, std::size_t size, int statusAsCurlReadIt = 0);
+    // Takes one line from curl's header callback, with curl's reading of its block's status code
+    // (0 where curl read none). Blocks are read as curl 7.88 reads them: the first line of a block
+    // is its status line and starts the headers anew, a line that begins with CR or LF ends the
+    // block, and a block whose status curl read as 1xx is an interim one, followed by another.
+    // Lines after the last block (trailers, even after an empty body) go to the trailers. The
+    // status code is curl's alone; the version and the reason are only read for showing.
+    void AddHeaderLine(const char* data, std::size_t size, int statusAsCurlReadIt);
 };
 
 // What curl's callbacks hand over, taken into the reply. Each takes all it is given, or nothing
 // (which ends the transfer) when the response grows beyond the limits or memory runs out.
 // CollectHeaderLine takes one header line with curl's reading of its block's status code (0 when
-// not known); CollectBody is curl's write callback, with the HttpReply as user pointer.
+// curl read none); CollectBody is curl's write callback, with the HttpReply as user pointer.
 std::size_t CollectHeaderLine(HttpReply& reply, const char* data, std::size_t bytes, int statusAsCurlReadIt) noexcept;
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply) noexcept;
+
+// Whether curl's reading of a status makes it a final reply: 1xx ones are interim, and anything
+// outside 200-599 is no HTTP status at all.
+constexpr bool IsFinalStatus(int statusCode)
+{
+    return statusCode >= 200 && statusCode <= 599;
+}
 
 } // namespace net

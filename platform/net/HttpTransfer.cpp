@@ -13,17 +13,13 @@ namespace net {
 
 namespace {
 
-std::optional<CURLoption>& refusedOption()
-{
-    static std::optional<CURLoption> option;
-    return option;
-}
-
 // Every option is checked: a libcurl that refuses one (a TLS version, the verification, the
 // protocols) must fail the request, never send it with less than was asked for.
-template <typename T> void setOption(CURL* easy, CURLoption option, const char* name, T value)
+template <typename T>
+void setOption(const std::function<bool(CURLoption)>& refuses, CURL* easy, CURLoption option, const char* name,
+               T value)
 {
-    const CURLcode result = refusedOption() == option ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
+    const CURLcode result = refuses && refuses(option) ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
     if (result != CURLE_OK)
         throw ETransferFailed(
             TransferFailureReport{
@@ -33,7 +29,23 @@ template <typename T> void setOption(CURL* easy, CURLoption option, const char* 
             result);
 }
 
-#define CALMORA_SET(easy, option, value) setOption(easy, option, #option, value)
+#define CALMORA_SET(easy, option, value) setOption(RefusesOption, easy, option, #option, value)
+
+// Whether the whole request, its body included, was handed to the connection, as curl counts
+// it: the request's head went out, and every byte of the body after it (curl 7.88 counts only the
+// body's bytes as uploaded, also when the head itself went out in pieces). From then on the
+// server may have acted on it, whatever comes back.
+bool wentOutWhole(CURL* easy, const TransferRequest& request)
+{
+    long headBytes = 0;
+    curl_off_t bodyBytes = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &headBytes) != CURLE_OK || headBytes <= 0)
+        return false;
+    if (!request.sendsBody)
+        return true;
+    return curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &bodyBytes) == CURLE_OK &&
+           bodyBytes == static_cast<curl_off_t>(request.body.size());
+}
 
 } // namespace
 
@@ -47,26 +59,11 @@ struct HttpTransfer::Collector
     HttpReply reply;
 };
 
-HttpTransfer::ScopedOptionRefusal::ScopedOptionRefusal(CURLoption option)
-{
-    refusedOption() = option;
-}
-
-HttpTransfer::ScopedOptionRefusal::~ScopedOptionRefusal()
-{
-    refusedOption().reset();
-}
-
 HttpTransfer::HttpTransfer(Waiting waiting)
     : m_waiting(waiting)
 {}
 
-HttpTransfer::~HttpTransfer()
-{
-    // Closing the kept connections may still run the TLS callbacks, which reach this object.
-    m_loop.reset();
-    m_cookies.reset();
-}
+HttpTransfer::~HttpTransfer() = default;
 
 void HttpTransfer::Cancel()
 {
@@ -128,7 +125,7 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
                                       QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects), -1},
                 CURLE_TOO_MANY_REDIRECTS, seeOther);
         case RedirectStep::Action::Follow:
-            if (step.bodyHandled) {
+            if (step.requestHandled) {
                 reply->seeOther.reset();
                 seeOther = std::make_shared<const HttpReply>(std::move(*reply));
             }
@@ -235,6 +232,19 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         return std::nullopt;
     // The reply's status is curl's reading already: the header callback took it with each block.
     const TlsConnectionFacts tls = m_tls.Facts();
+    const bool sentWhole = wentOutWhole(easy.get(), request);
+    // What arrived goes with a failure only once a final status came: an interim one (100
+    // Continue) says nothing of what the server did with the request.
+    const auto failWith = [&](TransferFailureReport failure, CURLcode code) {
+        failure.requestSentWhole = sentWhole;
+        easy.reset();
+        // Later requests must not ride on whatever state a failed transfer left behind.
+        DropConnections();
+        std::shared_ptr<const HttpReply> partial;
+        if (!reply.statusLine.isEmpty() && IsFinalStatus(reply.statusCode))
+            partial = std::make_shared<const HttpReply>(std::move(reply));
+        throw ETransferFailed(std::move(failure), code, std::move(partial));
+    };
     if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
         FailureCircumstances circumstances;
         circumstances.code = outcome.code;
@@ -243,7 +253,7 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         circumstances.curlNote = QString::fromUtf8(m_errorBuffer);
         curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &circumstances.verifyResult);
         circumstances.tls = tls;
-        circumstances.statusLineCame = !reply.statusLine.isEmpty();
+        circumstances.replyBegan = !reply.statusLine.isEmpty();
         circumstances.overflow = reply.overflow;
         circumstances.headersComplete = reply.headersComplete;
         long requestSize = 0;
@@ -252,30 +262,30 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         curl_easy_getinfo(easy.get(), CURLINFO_HEADER_SIZE, &circumstances.curlHeaderBytes);
         circumstances.inactivityTimeoutMs = request.inactivityTimeoutMs;
         circumstances.totalTimeoutMs = TotalTimeoutOf(request);
-        TransferFailureReport failure = DescribeFailure(circumstances);
-        easy.reset();
-        // Later requests must not ride on whatever state a failed transfer left behind.
-        DropConnections();
-        // An interim status (100 Continue) says nothing of what the server did with the request.
-        std::shared_ptr<const HttpReply> partial;
-        if (!reply.statusLine.isEmpty() && reply.statusCode >= 200)
-            partial = std::make_shared<const HttpReply>(std::move(reply));
-        throw ETransferFailed(std::move(failure), outcome.code, std::move(partial));
+        failWith(DescribeFailure(circumstances), outcome.code);
     }
+    // curl 7.88 ends a transfer without complaint where the connection ends before a final status
+    // (after an interim block, or after a status it could not read as one) or inside the header
+    // block: neither is a reply.
+    if (!IsFinalStatus(reply.statusCode))
+        failWith(TransferFailureReport{TransferFailure::NoFinalStatus,
+                                       reply.statusLine.isEmpty()
+                                           ? QStringLiteral("The reply ended before any status")
+                                           : QStringLiteral("The reply ended without a final status (curl read %1 "
+                                                            "from the last status line)")
+                                                 .arg(reply.statusCode),
+                                       -1},
+                 CURLE_WEIRD_SERVER_REPLY);
 
     ReplyFrame frame;
-    frame.method = request.method;
     frame.statusCode = reply.statusCode;
     frame.headerLines = reply.blockLines;
+    frame.headerBlockEnded = reply.headersComplete;
     if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &frame.lengthRead) != CURLE_OK)
         frame.lengthRead = -1;
     frame.closeNotify = tls.closeNotifyReceived;
-    if (const std::optional<QString> doubt = UntrustedEnd(frame)) {
-        easy.reset();
-        DropConnections();
-        throw ETransferFailed(TransferFailureReport{TransferFailure::ReplyFailed, *doubt, -1}, CURLE_PARTIAL_FILE,
-                              std::make_shared<const HttpReply>(std::move(reply)));
-    }
+    if (const std::optional<QString> doubt = UntrustedEnd(frame))
+        failWith(TransferFailureReport{TransferFailure::ReplyFailed, *doubt, -1}, CURLE_PARTIAL_FILE);
     char* location = nullptr;
     if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         redirectUrl = location;

@@ -7,6 +7,7 @@
 // failure reported by its cause. The connections stay open between requests until
 // DropConnections.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,30 +50,24 @@ public:
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
     CertificateProvider ClientCertificate;
+    // For tests: an option for which it answers true is refused as libcurl refuses one it does
+    // not take. Unset, every option goes to libcurl.
+    std::function<bool(CURLoption option)> RefusesOption;
 
     // Performs the request and returns the final reply, with the status code as curl read it
     // (and, where a 303 answered the request's body, that 303 with it); nothing when it was
-    // cancelled. Raises ETransferFailed when no complete reply could be had, with what arrived of
-    // it once its status line had come, or when the header lines pass MaxRequestHeaderSize (then
-    // nothing is sent). A reply that ends with the connection is complete only when the server
-    // ended that connection with TLS's closing alert.
+    // cancelled. Raises ETransferFailed when no complete final reply could be had: with what
+    // arrived of it once a final status (200-599, as curl read it) had come, with the report
+    // telling whether the whole request had gone out first, or, before anything is sent, when
+    // the header lines pass MaxRequestHeaderSize. A reply that ends with the connection is
+    // complete only when the server ended that connection with TLS's closing alert, and a reply
+    // whose header block never ended is never complete.
     std::optional<HttpReply> Perform(const TransferRequest& request);
     // Ends a running transfer; Perform then returns nothing.
     void Cancel();
-    bool Running() const { return m_running; }
     // Closes the connections kept open (and forgets cookies); the next request starts afresh.
     // Must not be called while a transfer runs.
     void DropConnections();
-
-    // For tests: makes every setting of that option fail as libcurl fails an option it refuses.
-    class ScopedOptionRefusal
-    {
-    public:
-        explicit ScopedOptionRefusal(CURLoption option);
-        ~ScopedOptionRefusal();
-        ScopedOptionRefusal(const ScopedOptionRefusal&) = delete;
-        ScopedOptionRefusal& operator=(const ScopedOptionRefusal&) = delete;
-    };
 
 private:
     struct Collector;
@@ -85,9 +80,13 @@ private:
     static std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void* collector) noexcept;
 
     Waiting m_waiting;
+    // Members go in the reverse of this order, and that is relied on: the event loop holds the
+    // kept connections, whose closing still runs the TLS callbacks that reach the observer, so it
+    // goes first, the cookies' share after it; the observer refers to ClientCertificate, declared
+    // before it, and goes before it.
     TlsObserver m_tls{ClientCertificate};
-    std::unique_ptr<CurlEventLoop> m_loop;
     std::unique_ptr<CURLSH, CDeleter<curl_share_cleanup>> m_cookies;
+    std::unique_ptr<CurlEventLoop> m_loop;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     bool m_running = false;
 };

@@ -55,8 +55,8 @@ RedirectStep NextRequest(const TransferRequest& original, const TransferRequest&
     step.action = RedirectStep::Action::Follow;
     step.next = current;
     step.next.url = target;
-    if (status == 303 && current.method != "GET" && current.method != "HEAD") {
-        step.bodyHandled = true;
+    if (status == 303 && current.method != "GET") {
+        step.requestHandled = true;
         step.next.method = "GET";
         step.next.sendsBody = false;
         step.next.body.clear();

@@ -25,8 +25,9 @@ struct RedirectStep
     Action action = Action::Deliver;
     // The request to send, when followed.
     TransferRequest next;
-    // The redirect said the request's body was handled (a 303 after a body).
-    bool bodyHandled = false;
+    // The redirect said the server handled the request (a 303 to anything but a GET): whatever the
+    // next request brings, the server has acted on this one.
+    bool requestHandled = false;
 };
 
 // What follows the reply to current (redirectsSoFar redirects after original): status as curl

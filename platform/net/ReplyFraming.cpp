@@ -64,7 +64,14 @@ bool ChunkedAsCurlReadsIt(const std::vector<QByteArray>& headerLines)
 
 std::optional<QString> UntrustedEnd(const ReplyFrame& frame)
 {
-    if (frame.method == "HEAD" || frame.statusCode < 200 || frame.statusCode == 204 || frame.statusCode == 304)
+    // No status makes up for a header block whose end never came: its lines may be cut anywhere,
+    // the one that gives the body's framing among them.
+    if (!frame.headerBlockEnded)
+        return QStringLiteral("The connection ended inside the reply's header block");
+    // An interim status, or none curl could read, is no reply whose end could be trusted.
+    if (frame.statusCode < 200 || frame.statusCode > 599)
+        return QStringLiteral("The reply has no final status (curl read %1)").arg(frame.statusCode);
+    if (frame.statusCode == 204 || frame.statusCode == 304)
         return std::nullopt;
     // curl checks the chunks through to the last one; a connection that ends before it fails.
     if (ChunkedAsCurlReadsIt(frame.headerLines))

@@ -3,8 +3,9 @@
 // Whether the end of a finished reply can be trusted. HTTP/1 ends a body at its Content-Length,
 // at its last chunk, or else where the connection ends; curl takes the end of the connection for
 // the end of such a body whether or not the server closed it with TLS's closing alert, so a reply
-// cut short would read as complete. The verdict reads the header block as curl read it: its
-// status code, its lines as curl delivered them, the length curl took.
+// cut short would read as complete; and it takes the end of the connection inside the header
+// block for no error at all. The verdict reads the header block as curl read it: its status code,
+// whether its end came, its lines as curl delivered them, the length curl took.
 
 #include <optional>
 #include <vector>
@@ -18,9 +19,10 @@ namespace net {
 
 struct ReplyFrame
 {
-    QByteArray method;
     // The final status, as curl read it.
     int statusCode = 0;
+    // The line that ends the header block came.
+    bool headerBlockEnded = true;
     // The final header block's lines as curl delivered them, without the status line and the
     // line ends.
     std::vector<QByteArray> headerLines;

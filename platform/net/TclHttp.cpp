@@ -36,7 +36,7 @@ void TclHttp::Cancel()
         m_transfer->Cancel();
 }
 
-net::HttpTransfer& TclHttp::transfer()
+net::HttpTransfer& TclHttp::Transfer()
 {
     if (!m_transfer) {
         m_transfer = std::make_unique<net::HttpTransfer>(net::HttpTransfer::Waiting::KeepEventsFlowing);
@@ -75,7 +75,7 @@ QString TclHttp::Get(const QString& url)
             request.headers.push_back({"Accept-Encoding", "gzip"});
         request.headers.push_back({"Connection", KeepConnection ? "Keep-Alive" : "close"});
 
-        net::HttpTransfer& http = transfer();
+        net::HttpTransfer& http = Transfer();
         m_active = true;
         try {
             reply = http.Perform(request);

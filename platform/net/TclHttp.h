@@ -62,9 +62,11 @@ public:
     QString StatusText() const;
     QStringList ResponseHeader() const { return m_reply.HeaderLines(); }
 
+    // The transfer, made on first use with the certificate hand-over set.
+    net::HttpTransfer& Transfer();
+
 private:
     int handOver(SSL* ssl, X509** x509, EVP_PKEY** pkey) noexcept;
-    net::HttpTransfer& transfer();
 
     std::unique_ptr<net::HttpTransfer> m_transfer;
     net::HttpReply m_reply;

@@ -6,8 +6,14 @@ namespace net {
 
 namespace {
 
-// curl's limit on all of one response's header lines; past it curl fails the receive.
+// Limits of curl's own, read from the source of curl 7.88.1 (Debian 12's); they are not part of
+// its interface. All of one response's header lines (MAX_HTTP_RESP_HEADER_SIZE): past it curl
+// fails the receive.
 constexpr long CurlsResponseHeaderLimit = 300 * 1024;
+// One response header line (CURL_MAX_HTTP_HEADER, which curl's header does publish).
+constexpr long CurlsHeaderLineLimit = CURL_MAX_HTTP_HEADER;
+// One trailer line, which curl gathers in a buffer of its own of 64 KiB.
+constexpr long CurlsTrailerLineLimit = 64 * 1024;
 
 QString alertDetail(int alert, bool received)
 {
@@ -23,8 +29,9 @@ TransferFailureReport report(TransferFailure cause, const QString& detail, int a
 }
 
 // What passed curl's own limits on a response's headers, when that ended the transfer: one
-// header line over 100 KB fails as if memory had run out (with no note), all of them over 300 KB
-// as a receive error, and a trailer over 64 KB as a chunk that ran out of memory. The last is
+// header line over CurlsHeaderLineLimit fails as if memory had run out (with no note), all of them
+// over CurlsResponseHeaderLimit as a receive error, and a trailer over CurlsTrailerLineLimit as a
+// chunk that ran out of memory. The last is
 // told by curl's note alone; the tests of over-long trailers fail should its wording change.
 std::optional<QString> curlsHeaderLimit(const FailureCircumstances& c)
 {
@@ -33,9 +40,9 @@ std::optional<QString> curlsHeaderLimit(const FailureCircumstances& c)
                                     : c.curlNote;
     if (c.code == CURLE_RECV_ERROR && c.headersComplete &&
         c.curlNote.startsWith(QLatin1StringView("Out of memory in chunked-encoding")))
-        return QStringLiteral("A trailer line over 64 KiB");
+        return QStringLiteral("A trailer line over %1 bytes").arg(CurlsTrailerLineLimit);
     if (c.code == CURLE_OUT_OF_MEMORY && c.requestSent && !c.headersComplete)
-        return c.curlNote.isEmpty() ? QStringLiteral("A response header line over %1 bytes").arg(CURL_MAX_HTTP_HEADER)
+        return c.curlNote.isEmpty() ? QStringLiteral("A response header line over %1 bytes").arg(CurlsHeaderLineLimit)
                                     : c.curlNote;
     return std::nullopt;
 }
@@ -68,7 +75,7 @@ TransferFailureReport DescribeFailure(const FailureCircumstances& c)
     const TlsConnectionFacts& tls = c.tls;
     // Once bytes of the reply came, the handshake was over and the server had taken the
     // certificate: whatever fails now is the reply's, never the certificate's.
-    if ((tls.replyDataReceived || c.statusLineCame) && !c.timedOut) {
+    if ((tls.replyDataReceived || c.replyBegan) && !c.timedOut) {
         // curl refuses some malformed header blocks (a folded line with no header before it)
         // with a code about its own arguments.
         if (c.code == CURLE_BAD_FUNCTION_ARGUMENT)

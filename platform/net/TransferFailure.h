@@ -36,6 +36,9 @@ enum class TransferFailure
     ReplyFailed,
     // The reply began with a header block curl refused.
     MalformedHeaders,
+    // The reply ended without a final status curl could read: after an interim one only, or
+    // after a status line curl read as no HTTP status.
+    NoFinalStatus,
     // The server wants a client certificate and none was given.
     CertificateNotPresented,
     // The server refused the client certificate; the alert says why.
@@ -65,6 +68,9 @@ struct TransferFailureReport
     QString detail;
     // The fatal TLS alert received, -1 for none: why a certificate was refused.
     int alertReceived = -1;
+    // The whole request, its body included, had been handed to the connection before it failed:
+    // the server may have acted on it, though no complete reply says so.
+    bool requestSentWhole = false;
 };
 
 // A transfer that could not be done. The HTTP components raise it again as their own errors,
@@ -114,8 +120,8 @@ struct FailureCircumstances
     long verifyResult = 0;
     // What the connection that carried the request (or was made for it) did.
     TlsConnectionFacts tls;
-    // A status line came: the server had taken the request.
-    bool statusLineCame = false;
+    // A header block began, an interim one too: the server had taken the request's head.
+    bool replyBegan = false;
     // The reply's state: which of our limits it outgrew, whether its final header block ended.
     HttpReply::Overflow overflow = HttpReply::Overflow::None;
     bool headersComplete = false;
