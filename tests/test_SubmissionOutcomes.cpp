@@ -3,7 +3,10 @@
 // failed, and warns against sending the dose again wherever the server may have registered it.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "DoseSubmissionTest.h"
 #include "MockRnds.h"
@@ -23,6 +26,41 @@ const QString ErrorBox = QStringLiteral("error:Aconteceu um erro ao enviar a req
 const QString InfoBox = QStringLiteral("info:A requisição foi processada corretamente");
 const QString ProbablyRegistered =
     QStringLiteral("É provável que a dose tenha sido registrada: verifique no RNDS antes de enviá-la novamente.");
+const QString MaybeRegistered =
+    QStringLiteral("É possível que a dose tenha sido registrada: verifique no RNDS antes de enviá-la novamente.");
+const QString SentWhole = QStringLiteral("O documento foi enviado por inteiro antes da falha.");
+const QString NotReadInFull = QStringLiteral("A resposta do servidor não pôde ser lida por inteiro.");
+
+// A port on 127.0.0.1 bound and never listened on: a connection to it is refused.
+class RefusingPort
+{
+public:
+    RefusingPort()
+        : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no port to refuse connections on";
+        m_port = ntohs(address.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    QString Url(const QString& path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path); }
+
+private:
+    int m_fd;
+    quint16 m_port = 0;
+};
 
 using SubmissionOutcome = DoseSubmissionTest;
 
@@ -229,6 +267,196 @@ TEST_F(SubmissionOutcome, AReplyThatFailsAfterAnErrorStatusIsReportedByThatStatu
         }
         EXPECT_EQ(CountOfMethod(services.Requests(), "POST"), 1u);
     }
+}
+
+// Once the whole document had gone out, the server may have registered the dose whatever came
+// back: no answer, an answer that is no final status, a header block that never ended, a
+// redirect cut short. Every such ending keeps what it says of the failure and warns against
+// sending the dose again; a failure before the document went out whole stays plain.
+TEST_F(SubmissionOutcome, OnceTheDocumentWentOutWholeNoEndingInvitesASecondSend)
+{
+    const auto sending = [](const QByteArray& sent, Ending ending) {
+        return ScriptedTlsServer::Sending({sent}, ending, 30);
+    };
+    Script silent = sending(QByteArray(), Ending::LeftOpen);
+    silent.pieces.clear();
+    silent.endingPauseMs = 3000;
+    // A status line a byte at a time, still not whole when the whole time allowed is over.
+    Script trickling;
+    for (const char c : QByteArray("HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n"))
+        trickling.pieces.push_back(QByteArray(1, c));
+    trickling.pauseMs = 150;
+    Script renegotiating;
+    renegotiating.renegotiatesAfterTheRequest = true;
+    Script outsideTls = sending("HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n", Ending::Close);
+    outsideTls.piecesOutsideTls = true;
+    Script tempRedirect = sending(
+        "HTTP/1.1 307 Temporary Redirect\r\nLocation: /api/fhir/r4/Bundle\r\nContent-Length: 0\r\n\r\n",
+        Ending::CloseNotify);
+    Script seeOther =
+        sending("HTTP/1.1 303 See Other\r\nLocation: /api/result\r\nContent-Length: 0\r\n\r\n", Ending::CloseNotify);
+    Script headThenReset = sending(QByteArray(), Ending::Reset);
+    headThenReset.pieces.clear();
+    headThenReset.endsAfterTheHead = true;
+
+    const QString noAnswer = QStringLiteral("O servidor não respondeu dentro do tempo limite.");
+    const QString notFinished = QStringLiteral("O servidor não terminou a resposta dentro do tempo limite.");
+    const QString certificateHint = QStringLiteral("Verifique o certificado escolhido");
+    const QString created = QStringLiteral("O servidor respondeu \"HTTP/1.1 201 Created\", mas a resposta não pôde "
+                                           "ser lida por inteiro.");
+    const QString redirected = QStringLiteral("O servidor respondeu \"HTTP/1.1 302 Found\" e indicou outro endereço "
+                                              "(\"/api/x\"); o documento não foi enviado a esse endereço.");
+    enum class Warning
+    {
+        // Plain: nothing had gone out whole.
+        None,
+        // No final status came back after the document went out whole.
+        SentWhole,
+        // A final status came, and the reply was cut short.
+        StatusNamed,
+        // A 301 or 302 cut short.
+        Redirect,
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Script> scripts;
+        Warning warning;
+        // Also said by the box.
+        QStringList said;
+        std::size_t posts = 1;
+        bool requireClientCertificate = false;
+        int readTimeout = 30000;
+    };
+    const Case cases[] = {
+        {"no reply, TCP close", {sending(QByteArray(), Ending::Close)}, Warning::SentWhole, {}},
+        {"no reply, close_notify", {sending(QByteArray(), Ending::CloseNotify)}, Warning::SentWhole, {}},
+        {"no reply, reset", {sending(QByteArray(), Ending::Reset)}, Warning::SentWhole, {}},
+        {"100 Continue, then the end", {sending("HTTP/1.1 100 Continue\r\n\r\n", Ending::CloseNotify)},
+         Warning::SentWhole,
+         {}},
+        {"100 Continue, then a body with no status",
+         {sending("HTTP/1.1 100 Continue\r\n\r\n{\"id\":\"abc\"}", Ending::CloseNotify)},
+         Warning::SentWhole,
+         {}},
+        {"100 Continue whose headers pass the limit",
+         {sending("HTTP/1.1 100 Continue\r\n" + QByteArray(400, 'x').prepend("X-A: ").append("\r\n").repeated(1000),
+                  Ending::CloseNotify)},
+         Warning::SentWhole,
+         {QStringLiteral("Os cabeçalhos da resposta do servidor são longos demais.")}},
+        {"100 Continue cut inside its header block", {sending("HTTP/1.1 100 Continue\r\nX-A: 1\r\n", Ending::Close)},
+         Warning::SentWhole,
+         {}},
+        {"a cut status line", {sending("HTTP/1.1 20", Ending::Close)}, Warning::SentWhole, {}},
+        {"a garbage status line", {sending("HELLO\r\n\r\n", Ending::CloseNotify)}, Warning::SentWhole, {}},
+        {"a bare body", {sending(R"({"id":"abc"})", Ending::CloseNotify)}, Warning::SentWhole, {}},
+        {"a blank before the version",
+         {sending(" HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n", Ending::CloseNotify)},
+         Warning::SentWhole,
+         {}},
+        {"a code of four digits", {sending("HTTP/1.1 2010 Created\r\nContent-Length: 0\r\n\r\n", Ending::CloseNotify)},
+         Warning::SentWhole,
+         {}},
+        {"a version curl reads as 2 and a code it reads as 0",
+         {sending("HTTP/20 201 Created\r\nContent-Length: 2\r\n\r\nok", Ending::CloseNotify)},
+         Warning::SentWhole,
+         {}},
+        {"a code curl reads as 1", {sending("HTTP/201 Created\r\n\r\nok", Ending::CloseNotify)}, Warning::SentWhole, {}},
+        {"101 Switching Protocols that nobody asked for",
+         {sending("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nok", Ending::Close)},
+         Warning::SentWhole,
+         {}},
+        {"bytes that are no TLS record", {outsideTls}, Warning::SentWhole, {}},
+        {"silence past the inactivity limit", {silent}, Warning::SentWhole, {noAnswer}, 1, false, 300},
+        {"a status line trickled past the whole time allowed", {trickling}, Warning::SentWhole, {notFinished}, 1,
+         false, 300},
+        {"a renegotiation after the request, ended by the server's alert", {renegotiating}, Warning::SentWhole,
+         {certificateHint}},
+        {"a 307 whose new POST gets no reply", {tempRedirect, sending(QByteArray(), Ending::Close)}, Warning::SentWhole,
+         {}, 2},
+        {"201 whose header block never ended, close_notify",
+         {sending("HTTP/1.1 201 Created\r\nLocation: /api/x\r\n", Ending::CloseNotify)},
+         Warning::StatusNamed,
+         {created}},
+        {"a bare 204, close_notify", {sending("HTTP/1.1 204 No Content\r\n", Ending::CloseNotify)},
+         Warning::StatusNamed,
+         {QStringLiteral("\"HTTP/1.1 204 No Content\"")}},
+        {"a bare 200, TCP close", {sending("HTTP/1.1 200 OK\r\n", Ending::Close)}, Warning::StatusNamed,
+         {QStringLiteral("\"HTTP/1.1 200 OK\"")}},
+        {"a 303 whose result's header block never ended",
+         {seeOther, sending("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", Ending::CloseNotify)},
+         Warning::StatusNamed,
+         {QStringLiteral("\"HTTP/1.1 303 See Other\""),
+          QStringLiteral("O endereço do resultado respondeu \"HTTP/1.1 200 OK\", mas a resposta não pôde ser lida por "
+                         "inteiro.")}},
+        {"302 cut short of its length, TCP close",
+         {sending("HTTP/1.1 302 Found\r\nLocation: /api/x\r\nContent-Length: 100\r\n\r\nabc", Ending::Close)},
+         Warning::Redirect,
+         {redirected}},
+        {"302 cut short of its length, reset",
+         {sending("HTTP/1.1 302 Found\r\nLocation: /api/x\r\nContent-Length: 100\r\n\r\nabc", Ending::Reset)},
+         Warning::Redirect,
+         {redirected}},
+        {"302 of no length without close_notify",
+         {sending("HTTP/1.1 302 Found\r\nLocation: /api/x\r\n\r\nabc", Ending::Close)},
+         Warning::Redirect,
+         {redirected}},
+        {"301 whose compressed body does not inflate",
+         {sending("HTTP/1.1 301 Moved Permanently\r\nLocation: /api/x\r\nContent-Encoding: gzip\r\n"
+                  "Content-Length: 5\r\n\r\nnotgz",
+                  Ending::CloseNotify)},
+         Warning::Redirect,
+         {QStringLiteral("O servidor respondeu \"HTTP/1.1 301 Moved Permanently\" e indicou outro endereço "
+                         "(\"/api/x\"); o documento não foi enviado a esse endereço.")}},
+        {"302 whose header block never ended",
+         {sending("HTTP/1.1 302 Found\r\nLocation: /api/x\r\n", Ending::CloseNotify)},
+         Warning::Redirect,
+         {redirected}},
+        // Before the document went out whole: nothing can have been registered.
+        {"the handshake refused for want of a certificate", {sending(QByteArray(), Ending::Close)}, Warning::None,
+         {certificateHint}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTlsServer services(ScriptedTlsServer::Options{c.requireClientCertificate});
+        services.SetScripts(c.scripts);
+        EXPECT_EQ(SubmitTo(services.Url(QStringLiteral("/api/")), c.readTimeout), QString());
+
+        const QString box = lastBox(m_view);
+        EXPECT_TRUE(box.startsWith(ErrorBox)) << eventsOf(m_view);
+        QStringList said = c.said;
+        QStringList unsaid;
+        switch (c.warning) {
+        case Warning::None:
+            unsaid << SentWhole << ProbablyRegistered << MaybeRegistered;
+            break;
+        case Warning::SentWhole:
+            said << SentWhole << ProbablyRegistered;
+            break;
+        case Warning::StatusNamed:
+            said << ProbablyRegistered;
+            unsaid << SentWhole;
+            break;
+        case Warning::Redirect:
+            said << MaybeRegistered << NotReadInFull;
+            unsaid << SentWhole;
+            break;
+        }
+        for (const QString& text : said)
+            EXPECT_TRUE(box.contains(text)) << text.toStdString() << "\nnot in\n" << box.toStdString();
+        for (const QString& text : unsaid)
+            EXPECT_FALSE(box.contains(text)) << text.toStdString() << "\nin\n" << box.toStdString();
+        EXPECT_FALSE(m_view.events.contains(InfoBox)) << eventsOf(m_view);
+        EXPECT_EQ(CountOfMethod(services.Requests(), "POST"), c.posts);
+    }
+
+    // Nothing to connect to: nothing went out.
+    const RefusingPort refusing;
+    EXPECT_EQ(SubmitTo(refusing.Url(QStringLiteral("/api/")), 30000), QString());
+    const QString box = lastBox(m_view);
+    EXPECT_TRUE(box.contains(QStringLiteral("Não foi possível conectar ao servidor."))) << box.toStdString();
+    for (const QString& text : {SentWhole, ProbablyRegistered, MaybeRegistered})
+        EXPECT_FALSE(box.contains(text)) << box.toStdString();
 }
 
 } // namespace

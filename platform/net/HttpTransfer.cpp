@@ -232,7 +232,9 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         return std::nullopt;
     // The reply's status is curl's reading already: the header callback took it with each block.
     const TlsConnectionFacts tls = m_tls.Facts();
-    const bool sentWhole = wentOutWhole(easy.get(), request);
+    // A request on a connection whose handshake the server refused was never read, whatever curl
+    // counted as sent.
+    const bool sentWhole = wentOutWhole(easy.get(), request) && !RefusedTheHandshake(tls);
     // What arrived goes with a failure only once a final status came: an interim one (100
     // Continue) says nothing of what the server did with the request.
     const auto failWith = [&](TransferFailureReport failure, CURLcode code) {

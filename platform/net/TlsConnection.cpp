@@ -63,6 +63,14 @@ bool IsClientCertificateAlert(int alert)
     }
 }
 
+bool RefusedTheHandshake(const TlsConnectionFacts& facts)
+{
+    const int alert = facts.alertReceived;
+    return facts.tls13 && facts.handshakeDone && facts.certificateRequested && !facts.serverSpokeAfterHandshake &&
+           (alert == TlsAlert::CertificateRequired || alert == TlsAlert::HandshakeFailure ||
+            IsClientCertificateAlert(alert));
+}
+
 TlsObserver::TlsObserver(const CertificateProvider& provider)
     : m_provider(provider)
 {}
@@ -150,6 +158,10 @@ void TlsObserver::info(const SSL* ssl, int where, int ret)
         return;
     // Seen from the handshake's start, so that a connection is known for new while it is.
     const std::shared_ptr<TlsConnectionFacts> facts = self->factsOf(ssl);
+    if (where & SSL_CB_HANDSHAKE_DONE) {
+        facts->handshakeDone = true;
+        facts->tls13 = SSL_version(ssl) == TLS1_3_VERSION;
+    }
     if (!(where & SSL_CB_ALERT))
         return;
     const bool received = (where & SSL_CB_READ) != 0;
@@ -170,11 +182,17 @@ void TlsObserver::message(int writing, int, int contentType, const void* data, s
         return;
     // Under TLS 1.3 every encrypted record is sent as application data; the type inside counts.
     const bool tls13 = SSL_version(ssl) == TLS1_3_VERSION;
-    if (contentType != (tls13 ? SSL3_RT_INNER_CONTENT_TYPE : SSL3_RT_HEADER) ||
-        *static_cast<const unsigned char*>(data) != SSL3_RT_APPLICATION_DATA)
+    if (contentType != (tls13 ? SSL3_RT_INNER_CONTENT_TYPE : SSL3_RT_HEADER))
         return;
-    if (TlsObserver* self = observerOf(ssl))
-        self->factsOf(ssl)->replyDataReceived = true;
+    TlsObserver* self = observerOf(ssl);
+    if (!self)
+        return;
+    const std::shared_ptr<TlsConnectionFacts> facts = self->factsOf(ssl);
+    const int recordType = *static_cast<const unsigned char*>(data);
+    if (facts->handshakeDone && recordType != SSL3_RT_ALERT)
+        facts->serverSpokeAfterHandshake = true;
+    if (recordType == SSL3_RT_APPLICATION_DATA)
+        facts->replyDataReceived = true;
 }
 
 } // namespace net

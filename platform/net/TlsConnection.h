@@ -47,7 +47,18 @@ struct TlsConnectionFacts
     bool replyDataReceived = false;
     // The server ended the connection with TLS's closing alert.
     bool closeNotifyReceived = false;
+    // The handshake was over on this side, under TLS 1.3; and the server sent something other
+    // than an alert after it (a session ticket, data), which says it took the handshake.
+    bool handshakeDone = false;
+    bool tls13 = false;
+    bool serverSpokeAfterHandshake = false;
 };
+
+// Whether the server refused the handshake itself, though this side had finished it and may have
+// sent the request already: under TLS 1.3 the server judges the client's certificate only after
+// the client's last handshake message, and answers a refusal with an alert and nothing else. A
+// request sent on such a connection was never read.
+bool RefusedTheHandshake(const TlsConnectionFacts& facts);
 
 // Watches the TLS connections that one transfer object opens, through OpenSSL's callbacks on
 // each connection's context, and hands the client certificate over when a server asks for it.

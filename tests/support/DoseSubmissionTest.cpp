@@ -41,7 +41,12 @@ QString DoseSubmissionTest::SubmitAndKeepTheMessage()
 
 QString DoseSubmissionTest::SubmitTo(const ScriptedTlsServer& services)
 {
-    m_action.SetServers({Rnds().AuthBaseUrl(), services.Url(QStringLiteral("/api/")), Rnds().CaFile()});
+    return SubmitTo(services.Url(QStringLiteral("/api/")), TRndsServers().ServicesReadTimeout);
+}
+
+QString DoseSubmissionTest::SubmitTo(const QString& servicesBaseUrl, int servicesReadTimeout)
+{
+    m_action.SetServers({Rnds().AuthBaseUrl(), servicesBaseUrl, Rnds().CaFile(), servicesReadTimeout});
     m_view.events.clear();
     m_view.response.clear();
     return SubmitAndKeepTheMessage();

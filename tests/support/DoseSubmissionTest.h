@@ -28,6 +28,9 @@ protected:
     // The same, with the document sent to that services server and the view's record cleared
     // first; the token still comes from the local authorisation server.
     QString SubmitTo(const ScriptedTlsServer& services);
+    // The same, to the services server at that base address, which may stay silent for
+    // servicesReadTimeout milliseconds.
+    QString SubmitTo(const QString& servicesBaseUrl, int servicesReadTimeout);
 
     TclCertificateStore m_store;
     RecordingView m_view{m_store};

@@ -116,25 +116,48 @@ void ScriptedTlsServer::serve(int fd, int connection, Script script)
 {
     std::unique_ptr<SSL, net::CDeleter<SSL_free>> ssl(SSL_new(m_context.get()));
     SSL_set_fd(ssl.get(), fd);
+    // Renegotiation is a TLS 1.2 matter: TLS 1.3 has none.
+    if (script.renegotiatesAfterTheRequest)
+        SSL_set_max_proto_version(ssl.get(), TLS1_2_VERSION);
     bool open = SSL_accept(ssl.get()) == 1;
     QByteArray buffer;
     for (int answered = 0; open && answered < script.requestsPerConnection && !m_acceptor.Stopping(); ++answered) {
         Request request;
         request.connection = connection;
-        if (!ReadHttpRequest(ssl.get(), buffer, request))
+        qsizetype bodyLength = 0;
+        const bool read = script.endsAfterTheHead ? ReadHttpRequestHead(ssl.get(), buffer, request, bodyLength)
+                                                  : ReadHttpRequest(ssl.get(), buffer, request);
+        if (!read)
             break;
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
         }
-        for (std::size_t i = 0; open && i < script.pieces.size(); ++i)
-            open = (i == 0 || pause(script.pauseMs)) && WriteAllTls(ssl.get(), script.pieces[i]);
+        if (script.endsAfterTheHead)
+            break;
+        if (script.renegotiatesAfterTheRequest) {
+            // The client's new handshake runs inside the read; without a certificate it fails,
+            // and the server sends its alert. A resumed session would skip the request for one.
+            SSL_set_options(ssl.get(), SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+            SSL_set_verify(ssl.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+            char discard[1];
+            open = SSL_renegotiate(ssl.get()) == 1 && SSL_do_handshake(ssl.get()) == 1 &&
+                   SSL_read(ssl.get(), discard, sizeof discard) > 0;
+            break;
+        }
+        for (std::size_t i = 0; open && i < script.pieces.size(); ++i) {
+            const QByteArray& piece = script.pieces[i];
+            open = (i == 0 || pause(script.pauseMs)) &&
+                   (script.piecesOutsideTls
+                        ? send(fd, piece.constData(), std::size_t(piece.size()), MSG_NOSIGNAL) == piece.size()
+                        : WriteAllTls(ssl.get(), piece));
+        }
     }
     const int endingPause = script.endingPauseMs.value_or(script.pauseMs);
     if (open && script.ending == Ending::LeftOpen) {
         keepOpen(ssl.get(), fd, endingPause);
     } else if (open && pause(endingPause)) {
-        if (script.ending == Ending::CloseNotify) {
+        if (script.ending == Ending::CloseNotify && !script.piecesOutsideTls) {
             SSL_shutdown(ssl.get());
         } else if (script.ending == Ending::Reset) {
             const linger reset{1, 0};

@@ -45,6 +45,16 @@ public:
         int requestsPerConnection = 1;
         // Waited after the last piece, before the ending, in place of pauseMs.
         std::optional<int> endingPauseMs;
+        // The pieces go onto the TCP connection as they are, outside TLS: bytes that are no TLS
+        // record.
+        bool piecesOutsideTls = false;
+        // The connection ends as soon as a request's head is read, its body left unread: for a
+        // server that gives up while the body is still coming.
+        bool endsAfterTheHead = false;
+        // The connection is TLS 1.2 and, once a request is read, the server renegotiates it
+        // asking for a client certificate, and ends it with a handshake_failure alert when none
+        // comes; no piece is sent.
+        bool renegotiatesAfterTheRequest = false;
     };
     // The pieces, pauseMs apart (time for the client to take the bytes before the connection
     // ends), then the ending.

@@ -85,7 +85,7 @@ bool WriteAllTls(SSL* ssl, const QByteArray& data)
     return true;
 }
 
-bool ReadHttpRequest(SSL* ssl, QByteArray& buffer, RecordedRequest& request)
+bool ReadHttpRequestHead(SSL* ssl, QByteArray& buffer, RecordedRequest& request, qsizetype& bodyLength)
 {
     qsizetype end = -1;
     while ((end = buffer.indexOf("\r\n\r\n")) < 0) {
@@ -97,7 +97,7 @@ bool ReadHttpRequest(SSL* ssl, QByteArray& buffer, RecordedRequest& request)
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
     request.target = requestLine.value(1);
-    qsizetype length = 0;
+    bodyLength = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -105,8 +105,16 @@ bool ReadHttpRequest(SSL* ssl, QByteArray& buffer, RecordedRequest& request)
             continue;
         request.headers.emplace_back(line.left(colon), line.mid(colon + 1).trimmed());
         if (line.left(colon).compare("Content-Length", Qt::CaseInsensitive) == 0)
-            length = line.mid(colon + 1).trimmed().toLongLong();
+            bodyLength = line.mid(colon + 1).trimmed().toLongLong();
     }
+    return true;
+}
+
+bool ReadHttpRequest(SSL* ssl, QByteArray& buffer, RecordedRequest& request)
+{
+    qsizetype length = 0;
+    if (!ReadHttpRequestHead(ssl, buffer, request, length))
+        return false;
     while (buffer.size() < length) {
         if (!readMore(ssl, buffer))
             return false;

@@ -43,6 +43,9 @@ TlsContextPtr MakeServerTlsContext(const QString& certFile, const QString& keyFi
 // Reads one request (its body by Content-Length) off the connection; false at its end. Bytes read
 // beyond the request stay in buffer for the next one.
 bool ReadHttpRequest(SSL* ssl, QByteArray& buffer, RecordedRequest& request);
+// Reads only the head of one request, the rest staying in buffer; bodyLength receives its
+// Content-Length. False at the connection's end.
+bool ReadHttpRequestHead(SSL* ssl, QByteArray& buffer, RecordedRequest& request, qsizetype& bodyLength);
 bool WriteAllTls(SSL* ssl, const QByteArray& data);
 
 // The listening side of a test server: a socket on 127.0.0.1 at an ephemeral port, and a thread
