@@ -1,7 +1,7 @@
 #include "TransferFailureText.h"
 
 #include "net/DatabaseLogin.h"
-#include "net/TlsConnection.h"
+#include "net/TlsObserver.h"
 
 namespace {
 

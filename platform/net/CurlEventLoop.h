@@ -51,7 +51,6 @@ public:
     Outcome Run(CURL* easy, int inactivityTimeoutMs, int totalTimeoutMs);
     // Ends a running transfer; Run then reports it cancelled. Does nothing when none is running.
     void Cancel();
-    bool Running() const { return m_current != nullptr; }
 
 private:
     struct Watch

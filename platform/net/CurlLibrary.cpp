@@ -93,13 +93,6 @@ CURLcode curl_easy_perform(CURL* curl)
     return real ? real(curl) : CURLE_FAILED_INIT;
 }
 
-void curl_easy_reset(CURL* curl)
-{
-    CALMORA_LAZY_FUNCTION(libcurl(), curl_easy_reset);
-    if (real)
-        real(curl);
-}
-
 void curl_easy_cleanup(CURL* curl)
 {
     CALMORA_LAZY_FUNCTION(libcurl(), curl_easy_cleanup);

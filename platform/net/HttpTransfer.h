@@ -18,7 +18,7 @@
 
 #include "net/HttpReply.h"
 #include "net/NetHandles.h"
-#include "net/TlsConnection.h"
+#include "net/TlsObserver.h"
 #include "net/TransferFailure.h"
 #include "net/TransferRequest.h"
 

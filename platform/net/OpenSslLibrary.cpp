@@ -1,8 +1,11 @@
-// OpenSSL, opened when it is first called (see LazyLibrary.h). The program itself only turns the
-// chosen certificate and its key into OpenSSL's objects during the token request's handshake,
-// when libcurl has long loaded both libraries; loading them at start cost time and memory for
-// nothing. An OpenSSL function not listed here shows up as an undefined reference when the
-// program is linked.
+// OpenSSL, opened when it is first called (see LazyLibrary.h). The program calls it on every TLS
+// connection, but only once curl has loaded both libraries to make one: the TLS observer
+// (TlsObserver.h) attaches OpenSSL's callbacks to every TLS context curl makes and keeps each
+// connection's facts on its SSL object; the client certificate hand-over turns the chosen
+// certificate and its key into OpenSSL's objects when a server asks for them; and a failure's
+// detail names the alert that ended a connection. Loading the libraries at start cost time and
+// memory for nothing. An OpenSSL function not listed here shows up as an undefined reference when
+// the program is linked.
 
 #include <cstring>
 

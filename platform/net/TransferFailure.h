@@ -13,7 +13,7 @@
 
 #include "core/Exceptions.h"
 #include "net/HttpReply.h"
-#include "net/TlsConnection.h"
+#include "net/TlsObserver.h"
 
 namespace net {
 

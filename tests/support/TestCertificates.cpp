@@ -200,8 +200,8 @@ QString TestCertificates::NameOf(const QByteArray& der) const
 {
     if (der.isEmpty())
         return QStringLiteral("none");
-    for (const Identity* identity :
-         {&m_server, &m_untrustedServer, &m_clinic, &m_unlabelled, &m_twin, &m_expired, &m_selfSigned}) {
+    for (const Identity* identity : {&m_server, &m_untrustedServer, &m_otherHostServer, &m_commonNameOnlyServer,
+                                     &m_clinic, &m_unlabelled, &m_twin, &m_expired, &m_selfSigned}) {
         if (identity->der == der)
             return identity->name;
     }
@@ -242,6 +242,8 @@ TestCertificates::TestCertificates()
     };
     load(m_server, "server");
     load(m_untrustedServer, "untrusted-server");
+    load(m_otherHostServer, "other-host-server");
+    load(m_commonNameOnlyServer, "common-name-only-server");
     load(m_clinic, "clinic");
     load(m_unlabelled, "unlabelled");
     load(m_twin, "twin");
@@ -306,6 +308,13 @@ void TestCertificates::MakeInto(const QString& folder)
     makeIdentity("server", localServer, serverKey.get(), {root.get(), rootKey.get()}, {});
     const auto untrustedKey = newEcKey();
     makeIdentity("untrusted-server", localServer, untrustedKey.get(), {otherRoot.get(), otherRootKey.get()}, {});
+    const auto otherHostKey = newEcKey();
+    makeIdentity("other-host-server",
+                 {{{"CN", QStringLiteral("elsewhere.test")}}, false, "serverAuth", "DNS:elsewhere.test,IP:127.0.0.2"},
+                 otherHostKey.get(), {root.get(), rootKey.get()}, {});
+    const auto commonNameOnlyKey = newEcKey();
+    makeIdentity("common-name-only-server", {{{"CN", QStringLiteral("elsewhere.test")}}, false, "serverAuth"},
+                 commonNameOnlyKey.get(), {root.get(), rootKey.get()}, {});
 
     // The database, as a clinic's machine would have it.
     runTool(folder, {QStringLiteral("certutil"), QStringLiteral("-N"), QStringLiteral("-d"), sqlDb,

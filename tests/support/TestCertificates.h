@@ -55,6 +55,12 @@ public:
     const Identity& Server() const { return m_server; }
     // Issued for 127.0.0.1 by a CA that the clients do not trust.
     const Identity& UntrustedServer() const { return m_untrustedServer; }
+    // Issued by the test root for another host: its alternative names are elsewhere.test and
+    // 127.0.0.2.
+    const Identity& OtherHostServer() const { return m_otherHostServer; }
+    // Issued by the test root for another host named only by its common name, elsewhere.test,
+    // with no alternative names.
+    const Identity& CommonNameOnlyServer() const { return m_commonNameOnlyServer; }
 
     const Identity& Clinic() const { return m_clinic; }
     const Identity& Unlabelled() const { return m_unlabelled; }
@@ -80,6 +86,8 @@ private:
     QString m_rootCaFile;
     Identity m_server;
     Identity m_untrustedServer;
+    Identity m_otherHostServer;
+    Identity m_commonNameOnlyServer;
     Identity m_clinic;
     Identity m_unlabelled;
     Identity m_twin;

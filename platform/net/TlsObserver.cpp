@@ -1,4 +1,4 @@
-#include "net/TlsConnection.h"
+#include "net/TlsObserver.h"
 
 namespace net {
 

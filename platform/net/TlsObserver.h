@@ -62,6 +62,9 @@ bool RefusedTheHandshake(const TlsConnectionFacts& facts);
 
 // Watches the TLS connections that one transfer object opens, through OpenSSL's callbacks on
 // each connection's context, and hands the client certificate over when a server asks for it.
+// Used from one thread, the one that runs the transfer: curl makes the contexts and OpenSSL calls
+// the callbacks inside curl on that thread, and the transfer reads the facts there once curl has
+// returned. Nothing writes the facts while they are read, so they need no lock.
 class TlsObserver
 {
 public:
