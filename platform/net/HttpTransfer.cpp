@@ -253,7 +253,6 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         circumstances.timedOut = outcome.kind == CurlEventLoop::Outcome::TimedOut;
         circumstances.tooSlow = outcome.kind == CurlEventLoop::Outcome::TooSlow;
         circumstances.curlNote = QString::fromUtf8(m_errorBuffer);
-        curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &circumstances.verifyResult);
         circumstances.tls = tls;
         circumstances.replyBegan = !reply.statusLine.isEmpty();
         circumstances.overflow = reply.overflow;

@@ -107,12 +107,13 @@ TransferFailureReport DescribeFailure(const FailureCircumstances& c)
         return report(TransferFailure::CertificateProbablyRefused, curlText);
     switch (c.code) {
     case CURLE_PEER_FAILED_VERIFICATION:
-        // curl gives one code for both; a chain that did not check out has OpenSSL's verdict, a
-        // name that does not match is curl's own finding.
-        if (c.verifyResult == X509_V_OK || (!curlText.startsWith(QLatin1StringView("SSL certificate problem")) &&
-                                            curlText.contains(QLatin1StringView("target host name"))))
-            return report(TransferFailure::ServerCertificateWrongName, curlText);
-        return report(TransferFailure::ServerCertificateUntrusted, curlText);
+        // curl gives one code for both, and its verdict on the chain is the same for a name that
+        // failed: only its note tells them apart. A chain that did not check out is noted as
+        // OpenSSL's finding, under this wording (curl 7.88; a test fails should it change); any
+        // other note is curl's own check of the name, a certificate without any name included.
+        if (curlText.startsWith(QLatin1StringView("SSL certificate problem")))
+            return report(TransferFailure::ServerCertificateUntrusted, curlText);
+        return report(TransferFailure::ServerCertificateWrongName, curlText);
     case CURLE_COULDNT_CONNECT:
         return report(TransferFailure::CannotConnect, curlText);
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include <curl/curl.h>
-#include <openssl/x509.h>
 
 #include <QString>
 
@@ -116,8 +115,6 @@ struct FailureCircumstances
     bool tooSlow = false;
     // curl's first note of the transfer (its error buffer).
     QString curlNote;
-    // OpenSSL's verdict on the server's certificate.
-    long verifyResult = 0;
     // What the connection that carried the request (or was made for it) did.
     TlsConnectionFacts tls;
     // A header block began, an interim one too: the server had taken the request's head.
