@@ -298,4 +298,91 @@ TEST_F(HostileReplyTest, TheEndOfTheReplyIsReadByTheHeaderLinesCurlTakes)
     }
 }
 
+// What counts as a status, where a block ends and which block is the last are curl's reading
+// alone. A status line curl reads no final status from is no reply, whatever its digits say; an
+// interim block ended by a line that starts with CR is followed by the real reply.
+TEST_F(HostileReplyTest, OnlyAStatusCurlReadAsFinalMakesAReply)
+{
+    const Case noReply[] = {
+        {"a version curl reads as 2, a status it reads as 0", "HTTP/20 201 Created\r\nContent-Length: 2\r\n\r\nok",
+         Ending::CloseNotify},
+        {"a status curl reads as 1", "HTTP/201 Created\r\n\r\n" + Document, Ending::CloseNotify},
+        {"101 Switching Protocols, then a body cut by the connection",
+         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nok", Ending::Close},
+        {"an interim block cut by the connection", "HTTP/1.1 100 Continue\r\nX-A: 1\r\n", Ending::Close},
+    };
+    for (const Case& c : noReply) {
+        SCOPED_TRACE(c.name);
+
+        const std::exception_ptr raised = Post(c);
+
+        ASSERT_TRUE(raised);
+        EXPECT_EQ(IncompleteStatus(raised), std::nullopt) << MessageOf(raised);
+        try {
+            std::rethrow_exception(raised);
+        } catch (const ERESTException& e) {
+            ASSERT_TRUE(e.Report());
+            EXPECT_EQ(e.Report()->cause, net::TransferFailure::NoFinalStatus) << MessageOf(raised);
+            EXPECT_TRUE(e.Report()->requestSentWhole);
+        }
+        EXPECT_EQ(m_posts, 1u);
+    }
+
+    const std::exception_ptr raised = Post(Case{
+        "an interim block ended by CR and a letter",
+        "HTTP/1.1 100 Continue\r\n\rX\r\n" + Created + "Content-Type: application/json\r\n" + Length + "\r\n" + Document,
+        Ending::CloseNotify});
+    EXPECT_FALSE(raised) << MessageOf(raised);
+    EXPECT_EQ(m_response.StatusCode(), 201);
+    EXPECT_EQ(m_response.Content(), QString::fromLatin1(Document));
+}
+
+// Whether the whole request had gone out before a failure is what curl counted as sent: the
+// request's head and every byte of its body. A server that gives up while the body is still
+// coming, one that refuses the handshake, and one nothing listens for got nothing to act on.
+TEST_F(HostileReplyTest, AFailureTellsWhetherTheWholeRequestHadGoneOut)
+{
+    const auto sending = [](const QByteArray& sent, Ending ending) {
+        return ScriptedTlsServer::Sending({sent}, ending, 30);
+    };
+    Script headOnly = sending(QByteArray(), Ending::Reset);
+    headOnly.pieces.clear();
+    headOnly.endsAfterTheHead = true;
+    Script silent = sending(QByteArray(), Ending::LeftOpen);
+    silent.pieces.clear();
+    silent.endingPauseMs = 3000;
+    struct Row
+    {
+        const char* name;
+        Script script;
+        // Far more than the connection's buffers hold, so that curl is still writing it.
+        bool largeBody;
+        bool requireClientCertificate;
+        bool sentWhole;
+    };
+    const Row rows[] = {
+        {"no reply", sending(QByteArray(), Ending::Close), false, false, true},
+        {"silence past the inactivity limit", silent, false, false, true},
+        {"a large body, then no reply", sending(QByteArray(), Ending::CloseNotify), true, false, true},
+        {"reset while the body is still being written", headOnly, true, false, false},
+        {"the handshake refused for want of a certificate", sending(QByteArray(), Ending::Close), false, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScriptedTlsServer server(ScriptedTlsServer::Options{r.requireClientCertificate});
+        server.SetScript(r.script);
+        m_client.SetBaseURL(server.Url(QStringLiteral("/api/")));
+        m_client.ReadTimeout = 300;
+        m_request.AddBody(r.largeBody ? QString(32 * 1024 * 1024, u'x') : QStringLiteral("{}"),
+                          QStringLiteral("application/json+fhir"));
+        try {
+            m_request.Execute();
+            ADD_FAILURE() << "no failure";
+        } catch (const ERESTException& e) {
+            ASSERT_TRUE(e.Report()) << e.Message().toStdString();
+            EXPECT_EQ(e.Report()->requestSentWhole, r.sentWhole) << e.Message().toStdString();
+        }
+    }
+}
+
 } // namespace
