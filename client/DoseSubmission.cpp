@@ -290,9 +290,9 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
             // document: the box says what the whole redirect would.
             m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
                                 ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
-            m_view.ShowErrorBox(
-                SendFailed + QStringLiteral("\r\n") +
-                redirectExplanation(e.StatusLine(), reAplic.HeaderValue(QStringLiteral("Location"))) + NotReadInFull);
+            m_view.ShowErrorBox(SendFailed + QStringLiteral("\r\n") +
+                                redirectExplanation(e.StatusLine(), reAplic.HeaderValue(QStringLiteral("Location"))) +
+                                NotReadInFull);
         } else if (e.StatusCode() >= 500) {
             // As the complete reply of that status would have it, and no more.
             failed(e.StatusLine() + NotReadInFull);

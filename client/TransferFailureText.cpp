@@ -48,9 +48,9 @@ QString TransferFailureText(const net::TransferFailureReport& failure, const QSt
         return withDetail(QStringLiteral("A resposta do %1 falhou depois de começar a chegar.").arg(serverName),
                           detail);
     case TransferFailure::NoFinalStatus:
-        return withDetail(QStringLiteral("A resposta do %1 terminou sem um status final que pudesse ser lido.")
-                              .arg(serverName),
-                          detail);
+        return withDetail(
+            QStringLiteral("A resposta do %1 terminou sem um status final que pudesse ser lido.").arg(serverName),
+            detail);
     case TransferFailure::MalformedHeaders:
         return withDetail(QStringLiteral("O servidor enviou uma resposta com cabeçalhos malformados."), detail);
     case TransferFailure::CertificateNotPresented:

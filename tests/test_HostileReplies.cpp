@@ -328,10 +328,10 @@ TEST_F(HostileReplyTest, OnlyAStatusCurlReadAsFinalMakesAReply)
         EXPECT_EQ(m_posts, 1u);
     }
 
-    const std::exception_ptr raised = Post(Case{
-        "an interim block ended by CR and a letter",
-        "HTTP/1.1 100 Continue\r\n\rX\r\n" + Created + "Content-Type: application/json\r\n" + Length + "\r\n" + Document,
-        Ending::CloseNotify});
+    const std::exception_ptr raised = Post(Case{"an interim block ended by CR and a letter",
+                                                "HTTP/1.1 100 Continue\r\n\rX\r\n" + Created +
+                                                    "Content-Type: application/json\r\n" + Length + "\r\n" + Document,
+                                                Ending::CloseNotify});
     EXPECT_FALSE(raised) << MessageOf(raised);
     EXPECT_EQ(m_response.StatusCode(), 201);
     EXPECT_EQ(m_response.Content(), QString::fromLatin1(Document));

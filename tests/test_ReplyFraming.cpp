@@ -45,12 +45,7 @@ TEST(ReplyFraming, TheEndIsTrustedOnlyWhereCurlKnewItOrTheServerClosedWithTheAle
          true},
         // curl ignores a name with a blank before its colon and reads to the connection's end.
         {"a blank before the colon", 201, {"Transfer-Encoding : chunked"}, -1, false, false},
-        {"a blank before the colon, closed with the alert",
-         201,
-         {"Transfer-Encoding : chunked"},
-         -1,
-         true,
-         true},
+        {"a blank before the colon, closed with the alert", 201, {"Transfer-Encoding : chunked"}, -1, true, true},
         // A folded value is a line of its own to curl: the coding line names none.
         {"the value folded onto the next line", 201, {"Transfer-Encoding:", " chunked"}, -1, false, false},
         {"a coding that only looks like chunked", 201, {"Transfer-Encoding: chunkedx"}, -1, false, false},
@@ -58,12 +53,7 @@ TEST(ReplyFraming, TheEndIsTrustedOnlyWhereCurlKnewItOrTheServerClosedWithTheAle
         {"identity alone ends with the connection", 201, {"Transfer-Encoding: identity"}, -1, false, false},
         {"identity alone, closed with the alert", 201, {"Transfer-Encoding: identity"}, -1, true, true},
         // Any coding but chunked makes curl ignore the length.
-        {"identity beside a length",
-         201,
-         {"Transfer-Encoding: identity", "Content-Length: 5"},
-         -1,
-         false,
-         false},
+        {"identity beside a length", 201, {"Transfer-Encoding: identity", "Content-Length: 5"}, -1, false, false},
         {"two lengths that differ", 201, {"Content-Length: 5", "Content-Length: 6"}, 6, true, false},
         {"one length twice in a list", 201, {"Content-Length: 5, 5"}, 5, false, true},
         {"a signed length", 201, {"Content-Length: +5"}, 5, true, false},

@@ -16,8 +16,7 @@ namespace {
 // Every option is checked: a libcurl that refuses one (a TLS version, the verification, the
 // protocols) must fail the request, never send it with less than was asked for.
 template <typename T>
-void setOption(const std::function<bool(CURLoption)>& refuses, CURL* easy, CURLoption option, const char* name,
-               T value)
+void setOption(const std::function<bool(CURLoption)>& refuses, CURL* easy, CURLoption option, const char* name, T value)
 {
     const CURLcode result = refuses && refuses(option) ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
     if (result != CURLE_OK)
