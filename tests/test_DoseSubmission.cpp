@@ -594,8 +594,9 @@ TEST_F(Submission, ASeeOtherThatLeadsOnlyToRedirectsIsNamedWithItsWarning)
 
     ASSERT_FALSE(m_view.events.isEmpty());
     EXPECT_EQ(m_view.events.back(),
-              QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: REST request failed: Maximum (5) "
-                             "redirects followed\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi "
+              QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: REST request failed: O servidor "
+                             "redirecionou a requisição vezes demais.\r\nDetalhe técnico: Maximum (5) redirects "
+                             "followed\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi "
                              "processada e o resultado está em outro endereço, mas esse resultado não pôde ser lido."
                              "\r\nÉ provável que a dose tenha sido registrada: verifique no RNDS antes de enviá-la "
                              "novamente."));

@@ -20,7 +20,7 @@ namespace net {
 enum class TransferFailure
 {
     // Nothing more to say than the detail: the HTTP library could not be started or used, memory
-    // ran out, a header was refused, too many redirects, a cancelled or overlapping request.
+    // ran out, a header was refused, a cancelled or overlapping request.
     Other,
     // The library refused an option (the detail names it): nothing was sent.
     OptionRefused,
@@ -30,6 +30,8 @@ enum class TransferFailure
     ResponseHeadersTooLong,
     // The response's body passes what is kept of one.
     ResponseTooLarge,
+    // The server kept redirecting past the number of redirects followed.
+    TooManyRedirects,
     // Data kept coming, but the whole transfer took longer than allowed.
     TooSlow,
     // The reply began to arrive and then failed: cut short, reset, an end in doubt.
