@@ -44,6 +44,9 @@ QString TransferFailureText(const net::TransferFailureReport& failure, const QSt
         return withDetail(QStringLiteral("Os cabeçalhos da resposta do servidor são longos demais."), detail);
     case TransferFailure::TooManyRedirects:
         return withDetail(QStringLiteral("O %1 redirecionou a requisição vezes demais.").arg(serverName), detail);
+    case TransferFailure::UndecodableBody:
+        return withDetail(
+            QStringLiteral("A resposta do %1 veio compactada e não pôde ser descompactada.").arg(serverName), detail);
     case TransferFailure::TooSlow:
         return withDetail(QStringLiteral("O servidor não terminou a resposta dentro do tempo limite."), detail);
     case TransferFailure::ReplyFailed:

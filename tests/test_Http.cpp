@@ -570,7 +570,7 @@ TEST_F(TokenRequestTest, ACorruptCompressedReplyIsAnError)
     reply.headers.emplace_back("Content-Encoding", "gzip");
     reply.body = "definitely not gzip";
     Rnds().Auth().SetReply("GET", "/api/token", reply);
-    EXPECT_THROW(m_http.Get(TokenUrl()), Exception);
+    EXPECT_THROW(m_http.Get(TokenUrl()), EclSocketError);
 }
 
 TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)

@@ -239,9 +239,10 @@ void TRESTRequest::Execute()
         try {
             Response->Fill(std::move(*reply), uri);
         } catch (const Exception& e) {
-            throw EIncompleteResponse(RESTRequestFailed() + e.Message(),
-                                      net::TransferFailureReport{net::TransferFailure::Other, e.Message(), -1},
-                                      Response->StatusLine(), Response->StatusCode());
+            throw EIncompleteResponse(
+                RESTRequestFailed() + e.Message(),
+                net::TransferFailureReport{net::TransferFailure::UndecodableBody, e.Message(), -1},
+                Response->StatusLine(), Response->StatusCode());
         }
         if (Response->StatusCode() >= 500)
             throw ERequestError(Response->StatusLine(), Response->StatusCode());

@@ -101,7 +101,11 @@ QString TclHttp::Get(const QString& url)
     if (m_reply.statusCode >= 400)
         throw EclHttpError(m_reply.StatusLineText(), m_reply.statusCode);
 
-    const QByteArray body = net::InflateBody(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
+    // A body that does not inflate is the transfer's failure, reported as such for the caller to word.
+    QString failure;
+    const QByteArray body = net::InflateBodyPrefix(m_reply.body, m_reply.HeaderValue("Content-Encoding"), &failure);
+    if (!failure.isEmpty())
+        throw EclSocketError(failure, net::TransferFailureReport{net::TransferFailure::UndecodableBody, failure, -1});
     return net::DecodeBody(body, m_reply.HeaderValue("Content-Type"));
 }
 

@@ -32,6 +32,9 @@ enum class TransferFailure
     ResponseTooLarge,
     // The server kept redirecting past the number of redirects followed.
     TooManyRedirects,
+    // The body came compressed and does not inflate: corrupt, cut, followed by other bytes, or
+    // larger inflated than is kept of one.
+    UndecodableBody,
     // Data kept coming, but the whole transfer took longer than allowed.
     TooSlow,
     // The reply began to arrive and then failed: cut short, reset, an end in doubt.
