@@ -578,7 +578,9 @@ TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)
     auto reply = MockRnds::TokenReply("{}");
     reply.body = QByteArray(net::MaxBodySize + 1, 'a');
     Rnds().Auth().SetReply("GET", "/api/token", reply);
-    EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { m_http.Get(TokenUrl()); }), StrEq("The response is too large"));
+    EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { m_http.Get(TokenUrl()); }),
+                StrEq("A resposta do servidor de autorização é grande demais.\r\nDetalhe técnico: The response is too "
+                      "large"));
 }
 
 // Fields after a chunked body are trailers: they neither replace the status nor change how the
@@ -1042,7 +1044,8 @@ TEST_F(RestTest, AnOversizedResponseIsCutOff)
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", huge);
     EXPECT_THAT(
         ClinicWordsOf<ERESTException>([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
-        StrEq("REST request failed: The response is too large"));
+        StrEq("REST request failed: A resposta do servidor é grande demais.\r\nDetalhe técnico: The response is too "
+              "large"));
 }
 
 TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)

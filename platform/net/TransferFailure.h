@@ -61,6 +61,9 @@ enum class TransferFailure
     HostNotFound,
     // No byte came within the inactivity time-out.
     NoAnswer,
+    // Not a cause: how many there are. It stays last, so that a walk over every cause (the test of
+    // their words) takes in each new one.
+    Count
 };
 
 struct TransferFailureReport
