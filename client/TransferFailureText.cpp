@@ -50,6 +50,8 @@ QString TransferFailureText(const net::TransferFailureReport& failure, const QSt
     case TransferFailure::UndecodableBody:
         return withDetail(
             QStringLiteral("A resposta do %1 veio compactada e não pôde ser descompactada.").arg(serverName), detail);
+    case TransferFailure::Cancelled:
+        return withDetail(QStringLiteral("A requisição foi cancelada."), detail);
     case TransferFailure::TooSlow:
         return withDetail(QStringLiteral("O servidor não terminou a resposta dentro do tempo limite."), detail);
     case TransferFailure::ReplyFailed:

@@ -787,6 +787,23 @@ TEST_F(TokenRequestTest, CancellingOrQuittingEndsTheWaitSilently)
     QCoreApplication::exec();
 }
 
+// A token request made while another runs fails at once, reported as the transfer's failures are,
+// so the clinic reads it in Portuguese too; the running one goes on.
+TEST_F(TokenRequestTest, ARequestWhileAnotherRunsIsToldInPortuguese)
+{
+    auto slow = MockRnds::TokenReply("{}");
+    slow.delayMs = 300;
+    Rnds().Auth().SetReply("GET", "/api/token", slow);
+    std::string overlapping = "not tried";
+    // The context ends with the test, and with it a call that never came.
+    const QObject context;
+    QTimer::singleShot(50, &context,
+                       [&] { overlapping = ClinicWordsOf<EclSocketError>([&] { m_http.Get(TokenUrl()); }); });
+    EXPECT_EQ(m_http.Get(TokenUrl()), QStringLiteral("{}"));
+    EXPECT_EQ(overlapping, "Não foi possível concluir a comunicação com o servidor de autorização.\r\nDetalhe técnico: "
+                           "The HTTP client is busy with another request");
+}
+
 class RestTest : public NetworkTest
 {
 protected:
@@ -1164,6 +1181,16 @@ TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
     // Nothing is left behind: the next request goes out in full.
     EXPECT_NO_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")));
     EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+}
+
+// A request that has no client fails before any transfer, reported as the transfer's failures are,
+// so the clinic reads it in Portuguese too.
+TEST_F(RestTest, ARequestWithoutAClientIsToldInPortuguese)
+{
+    TRESTRequest orphan;
+    EXPECT_THAT(ClinicWordsOf<ERESTException>([&] { orphan.Execute(); }),
+                StrEq("REST request failed: Não foi possível concluir a comunicação com o servidor.\r\nDetalhe "
+                      "técnico: the request has no client"));
 }
 
 TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)

@@ -32,6 +32,7 @@ TEST(TransferFailureText, EveryCauseIsToldInPortugueseWithTheDetailOnItsOwnLine)
         {TransferFailure::TooManyRedirects, u"O servidor de autorização redirecionou a requisição vezes demais."},
         {TransferFailure::UndecodableBody,
          u"A resposta do servidor de autorização veio compactada e não pôde ser descompactada."},
+        {TransferFailure::Cancelled, u"A requisição foi cancelada."},
         {TransferFailure::TooSlow, u"O servidor não terminou a resposta dentro do tempo limite."},
         {TransferFailure::ReplyFailed, u"A resposta do servidor de autorização falhou depois de começar a chegar."},
         {TransferFailure::MalformedHeaders, u"O servidor enviou uma resposta com cabeçalhos malformados."},

@@ -49,8 +49,10 @@ net::HttpTransfer& TclHttp::transfer()
 
 QString TclHttp::Get(const QString& url)
 {
-    if (m_active)
-        throw EclSocketError(QStringLiteral("The HTTP client is busy with another request"));
+    if (m_active) {
+        const QString detail = QStringLiteral("The HTTP client is busy with another request");
+        throw EclSocketError(detail, net::TransferFailureReport{net::TransferFailure::Other, detail, -1});
+    }
 
     net::TransferRequest request;
     request.url = url.toUtf8();

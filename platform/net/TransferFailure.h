@@ -20,7 +20,7 @@ namespace net {
 enum class TransferFailure
 {
     // Nothing more to say than the detail: the HTTP library could not be started or used, memory
-    // ran out, a header was refused, a cancelled or overlapping request.
+    // ran out, a header was refused, a request overlapped another or had no client.
     Other,
     // The library refused an option (the detail names it): nothing was sent.
     OptionRefused,
@@ -35,6 +35,8 @@ enum class TransferFailure
     // The body came compressed and does not inflate: corrupt, cut, followed by other bytes, or
     // larger inflated than is kept of one.
     UndecodableBody,
+    // The request was cancelled before its reply came.
+    Cancelled,
     // Data kept coming, but the whole transfer took longer than allowed.
     TooSlow,
     // The reply began to arrive and then failed: cut short, reset, an end in doubt.
