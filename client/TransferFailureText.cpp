@@ -34,14 +34,24 @@ QString TransferFailureText(const net::TransferFailureReport& failure, const QSt
     const QString& detail = failure.detail;
     switch (failure.cause) {
     case TransferFailure::Other:
-    case TransferFailure::ResponseTooLarge:
-        return detail;
+    case TransferFailure::Count:
+        break;
     case TransferFailure::OptionRefused:
-        return QStringLiteral("A biblioteca HTTP recusou a opção ") + detail;
+        return withDetail(QStringLiteral("A biblioteca HTTP recusou uma opção da requisição, que não foi enviada."),
+                          detail);
     case TransferFailure::RequestHeadersTooLong:
         return withDetail(QStringLiteral("Os cabeçalhos da requisição são longos demais para serem enviados."), detail);
     case TransferFailure::ResponseHeadersTooLong:
         return withDetail(QStringLiteral("Os cabeçalhos da resposta do servidor são longos demais."), detail);
+    case TransferFailure::ResponseTooLarge:
+        return withDetail(QStringLiteral("A resposta do %1 é grande demais.").arg(serverName), detail);
+    case TransferFailure::TooManyRedirects:
+        return withDetail(QStringLiteral("O %1 redirecionou a requisição vezes demais.").arg(serverName), detail);
+    case TransferFailure::UndecodableBody:
+        return withDetail(
+            QStringLiteral("A resposta do %1 veio compactada e não pôde ser descompactada.").arg(serverName), detail);
+    case TransferFailure::Cancelled:
+        return withDetail(QStringLiteral("A requisição foi cancelada."), detail);
     case TransferFailure::TooSlow:
         return withDetail(QStringLiteral("O servidor não terminou a resposta dentro do tempo limite."), detail);
     case TransferFailure::ReplyFailed:
@@ -88,7 +98,8 @@ QString TransferFailureText(const net::TransferFailureReport& failure, const QSt
     case TransferFailure::NoAnswer:
         return withDetail(QStringLiteral("O servidor não respondeu dentro do tempo limite."), detail);
     }
-    return detail;
+    // Whatever else failed on the way is still told in the clinic's words.
+    return withDetail(QStringLiteral("Não foi possível concluir a comunicação com o %1.").arg(serverName), detail);
 }
 
 QString DatabaseLoginFailureText(const net::EDatabaseLoginFailed& failure)

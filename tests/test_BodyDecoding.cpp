@@ -286,10 +286,38 @@ TEST(BodyDecodingCharsets, EachBrokenOrCutSequenceIsOneReplacementCharacter)
         {"text/plain; charset=euc-jp", "a\x8F\xB0", u"a\uFFFD"},
         {"text/plain; charset=euc-jp", "a\x8F\xA2\xA1z", u"a\uFFFDz"},
         {"text/plain; charset=windows-1250", "a\x81\xE8", u"a\uFFFD\u010D"},
+        // A broken byte leaves the shift state as it was: the second kana is read as the first.
+        {"text/plain; charset=iso-2022-jp", "\x1B$B$+\x80$+\x1B(BA", u"\u304B\uFFFD\u304BA"},
         // One byte, one character: nothing to cut.
         {"text/plain; charset=windows-1252", "a\x80\x81", u"a\u20AC\u0081"},
         {"text/plain; charset=iso-8859-1", "a\x80\xE7", u"a\u0080\u00E7"},
         {"text/plain; charset=us-ascii", "a\xE7", u"a\u00E7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.contentType) + ", " + c.body.toHex(' ').toStdString());
+        EXPECT_EQ(units(net::DecodeBody(c.body, c.contentType)), c.text);
+    }
+}
+
+// Some converters keep a character back until they see whether an accent follows to combine with
+// it. Every character still comes out, in its place: at the end of the body, and before a broken
+// byte that follows it; an accent after a broken byte has nothing to combine with.
+TEST(BodyDecodingCharsets, ACharacterKeptBackForAnAccentComesOutInItsPlace)
+{
+    const struct
+    {
+        const char* contentType;
+        QByteArray body;
+        std::u16string text;
+    } cases[] = {
+        {"text/plain; charset=windows-1258", "abc", u"abc"},
+        {"text/plain; charset=windows-1255", "\xE7", u"\u05D7"},
+        {"text/plain; charset=tcvn5712-1", "abc", u"abc"},
+        {"text/plain; charset=windows-1258", "a\xCC", u"\u00E0"},
+        {"text/plain; charset=windows-1258", "a\x81z", u"a\uFFFDz"},
+        {"text/plain; charset=windows-1258", "a\x81\xCC", u"a\uFFFD\u0300"},
+        {"text/plain; charset=windows-1255", "\xE7\xCA", u"\u05D7\uFFFD"},
+        {"text/plain; charset=windows-1255", "\xE7\x81\xE7", u"\u05D7\uFFFD\u05D7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.contentType) + ", " + c.body.toHex(' ').toStdString());

@@ -536,7 +536,8 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
         {"201 with a corrupt compressed body",
          "HTTP/1.1 201 Created\r\nContent-Encoding: gzip\r\nContent-Length: 7\r\n\r\nnot gz!", Ending::CloseNotify,
          QStringLiteral("HTTP/1.1 201 Created\r\nContent-Encoding=gzip\r\nContent-Length=7\r\n\r\n"),
-         QStringLiteral("The compressed response is corrupt\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a "
+         QStringLiteral("A resposta do servidor veio compactada e não pôde ser descompactada.\r\nDetalhe técnico: The "
+                        "compressed response is corrupt\r\nO servidor respondeu \"HTTP/1.1 201 Created\", mas a "
                         "resposta não pôde ser lida por inteiro.") +
              registered},
         // A second gzip member would be inflated too; these bytes start none.
@@ -550,7 +551,8 @@ TEST_F(Submission, AReplyThatFailsAfterItsStatusIsReportedWithThatStatus)
          Ending::CloseNotify,
          QStringLiteral("HTTP/1.1 201 Created\r\nContent-Type=text/plain\r\nContent-Encoding=gzip\r\nContent-Length=37"
                         "\r\n\r\nregistro abc"),
-         QStringLiteral("The compressed response has 5 bytes after its end that are no gzip member\r\nO servidor "
+         QStringLiteral("A resposta do servidor veio compactada e não pôde ser descompactada.\r\nDetalhe técnico: The "
+                        "compressed response has 5 bytes after its end that are no gzip member\r\nO servidor "
                         "respondeu \"HTTP/1.1 201 Created\", mas a resposta não pôde ser lida por inteiro.") +
              registered},
         {"201 of a length too large to read, ended without close_notify",
@@ -594,8 +596,9 @@ TEST_F(Submission, ASeeOtherThatLeadsOnlyToRedirectsIsNamedWithItsWarning)
 
     ASSERT_FALSE(m_view.events.isEmpty());
     EXPECT_EQ(m_view.events.back(),
-              QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: REST request failed: Maximum (5) "
-                             "redirects followed\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi "
+              QStringLiteral("error:Aconteceu um erro ao enviar a requisição\r\nErro: REST request failed: O servidor "
+                             "redirecionou a requisição vezes demais.\r\nDetalhe técnico: Maximum (5) redirects "
+                             "followed\r\nO servidor respondeu \"HTTP/1.1 303 See Other\": a requisição foi "
                              "processada e o resultado está em outro endereço, mas esse resultado não pôde ser lido."
                              "\r\nÉ provável que a dose tenha sido registrada: verifique no RNDS antes de enviá-la "
                              "novamente."));
@@ -626,6 +629,21 @@ TEST_F(Submission, ATokenTooLongToSendIsRefusedAsTheServersFault)
 
     EXPECT_EQ(m_view.events, (QStringList{QStringLiteral("token:"), QStringLiteral("certificate")}));
     EXPECT_EQ(Rnds().Services().Connections(), 0);
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+}
+
+// A token reply whose compressed body does not inflate is the authorisation server's failure, told
+// in Portuguese with the English detail on its own line; nothing is posted.
+TEST_F(Submission, ATokenReplyThatDoesNotInflateIsToldInPortuguese)
+{
+    auto reply = MockRnds::TokenReply(R"({"access_token":"abc"})");
+    reply.headers.emplace_back("Content-Encoding", "gzip");
+    reply.body = "definitely not gzip";
+    Rnds().Auth().SetReply("GET", "/api/token", reply);
+
+    EXPECT_EQ(SubmitAndKeepTheMessage(),
+              QStringLiteral("A resposta do servidor de autorização veio compactada e não pôde ser descompactada."
+                             "\r\nDetalhe técnico: The compressed response is corrupt"));
     EXPECT_TRUE(Rnds().Services().Requests().empty());
 }
 

@@ -935,7 +935,8 @@ TEST_F(EndToEnd, TheSubmissionFollowsAtMostFiveRedirects)
     };
     const Case cases[] = {
         {5, Success},
-        {6, Failure + QStringLiteral("\r\nErro: REST request failed: ")},
+        {6, Failure + QStringLiteral("\r\nErro: REST request failed: O servidor redirecionou a requisição vezes "
+                                     "demais.\r\nDetalhe técnico: Maximum (5) redirects followed")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.redirects);

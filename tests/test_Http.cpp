@@ -570,7 +570,7 @@ TEST_F(TokenRequestTest, ACorruptCompressedReplyIsAnError)
     reply.headers.emplace_back("Content-Encoding", "gzip");
     reply.body = "definitely not gzip";
     Rnds().Auth().SetReply("GET", "/api/token", reply);
-    EXPECT_THROW(m_http.Get(TokenUrl()), Exception);
+    EXPECT_THROW(m_http.Get(TokenUrl()), EclSocketError);
 }
 
 TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)
@@ -578,7 +578,9 @@ TEST_F(TokenRequestTest, AnOversizedReplyIsCutOff)
     auto reply = MockRnds::TokenReply("{}");
     reply.body = QByteArray(net::MaxBodySize + 1, 'a');
     Rnds().Auth().SetReply("GET", "/api/token", reply);
-    EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { m_http.Get(TokenUrl()); }), StrEq("The response is too large"));
+    EXPECT_THAT(ClinicWordsOf<EclSocketError>([&] { m_http.Get(TokenUrl()); }),
+                StrEq("A resposta do servidor de autorização é grande demais.\r\nDetalhe técnico: The response is too "
+                      "large"));
 }
 
 // Fields after a chunked body are trailers: they neither replace the status nor change how the
@@ -783,6 +785,23 @@ TEST_F(TokenRequestTest, CancellingOrQuittingEndsTheWaitSilently)
     // the other tests need it running.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+// A token request made while another runs fails at once, reported as the transfer's failures are,
+// so the clinic reads it in Portuguese too; the running one goes on.
+TEST_F(TokenRequestTest, ARequestWhileAnotherRunsIsToldInPortuguese)
+{
+    auto slow = MockRnds::TokenReply("{}");
+    slow.delayMs = 300;
+    Rnds().Auth().SetReply("GET", "/api/token", slow);
+    std::string overlapping = "not tried";
+    // The context ends with the test, and with it a call that never came.
+    const QObject context;
+    QTimer::singleShot(50, &context,
+                       [&] { overlapping = ClinicWordsOf<EclSocketError>([&] { m_http.Get(TokenUrl()); }); });
+    EXPECT_EQ(m_http.Get(TokenUrl()), QStringLiteral("{}"));
+    EXPECT_EQ(overlapping, "Não foi possível concluir a comunicação com o servidor de autorização.\r\nDetalhe técnico: "
+                           "The HTTP client is busy with another request");
 }
 
 class RestTest : public NetworkTest
@@ -1042,7 +1061,8 @@ TEST_F(RestTest, AnOversizedResponseIsCutOff)
     Rnds().Services().SetReply("POST", "/api/fhir/r4/Bundle", huge);
     EXPECT_THAT(
         ClinicWordsOf<ERESTException>([&] { Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")); }),
-        StrEq("REST request failed: The response is too large"));
+        StrEq("REST request failed: A resposta do servidor é grande demais.\r\nDetalhe técnico: The response is too "
+              "large"));
 }
 
 TEST_F(RestTest, TransportFailuresAreRaisedWithTheTransportsMessage)
@@ -1164,6 +1184,16 @@ TEST_F(RestTest, ARefusedOptionFailsTheRequestBeforeAnythingIsSent)
     // Nothing is left behind: the next request goes out in full.
     EXPECT_NO_THROW(Post(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("{}")));
     EXPECT_EQ(Rnds().Services().Requests().size(), 1u);
+}
+
+// A request that has no client fails before any transfer, reported as the transfer's failures are,
+// so the clinic reads it in Portuguese too.
+TEST_F(RestTest, ARequestWithoutAClientIsToldInPortuguese)
+{
+    TRESTRequest orphan;
+    EXPECT_THAT(ClinicWordsOf<ERESTException>([&] { orphan.Execute(); }),
+                StrEq("REST request failed: Não foi possível concluir a comunicação com o servidor.\r\nDetalhe "
+                      "técnico: the request has no client"));
 }
 
 TEST_F(RestTest, ARedirectOnTheSameServerKeepsTheMethodAndTheBody)

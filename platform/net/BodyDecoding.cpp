@@ -260,13 +260,53 @@ qsizetype brokenLength(iconv_t probe, QByteArrayView rest)
     return 1;
 }
 
+// Whether the converter keeps a character back until it sees what follows: glibc's windows-1255,
+// windows-1258 and TCVN do so, in case an accent comes to combine with it, and give it up only
+// with the next character or when flushed. They are all one byte a character, so each byte is
+// tried alone.
+bool holdsCharactersBack(iconv_t probe)
+{
+    bool holds = false;
+    for (int value = 0; value < 256 && !holds; ++value) {
+        iconv(probe, nullptr, nullptr, nullptr, nullptr);
+        char byte = static_cast<char>(value);
+        char* in = &byte;
+        std::size_t inLeft = 1;
+        std::array<char, 16> sink{};
+        char* out = sink.data();
+        std::size_t outLeft = sink.size();
+        if (iconv(probe, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || outLeft != sink.size())
+            continue;
+        iconv(probe, nullptr, nullptr, &out, &outLeft);
+        holds = outLeft != sink.size();
+    }
+    iconv(probe, nullptr, nullptr, nullptr, nullptr);
+    return holds;
+}
+
+// Whatever the converter still holds, appended to out; the converter starts afresh after it.
+void flushInto(iconv_t converter, QByteArray& out)
+{
+    std::array<char, 64> chunk{};
+    char* next = chunk.data();
+    std::size_t outLeft = chunk.size();
+    iconv(converter, nullptr, nullptr, &next, &outLeft);
+    out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - outLeft));
+}
+
 // Any other charset the system's converter knows; nothing when it knows none of that name.
+// A character the converter holds back is taken at the end of the body, and before the U+FFFD of
+// a sequence broken or cut short after it, so that it keeps its place and no accent past the
+// broken bytes combines with it. A converter that holds nothing back is not flushed in mid-body:
+// one with shift states (ISO-2022-JP) would lose its state.
 std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray& charset)
 {
     const Converter converter = openConverter(charset);
     if (!converter)
         return std::nullopt;
     Converter probe(nullptr, &iconv_close);
+    bool holdsBack = false;
+    bool cutShort = false;
     QByteArray out;
     std::array<char, 4096> chunk{};
     char* in = const_cast<char*>(body.constData());
@@ -275,19 +315,29 @@ std::optional<QString> decodeWithIconv(const QByteArray& body, const QByteArray&
         char* next = chunk.data();
         std::size_t outLeft = chunk.size();
         const std::size_t done = iconv(converter.get(), &in, &inLeft, &next, &outLeft);
+        const int error = errno;
         out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - outLeft));
-        if (done != static_cast<std::size_t>(-1) || errno == E2BIG)
+        if (done != static_cast<std::size_t>(-1) || error == E2BIG)
             continue;
-        out.append("\xEF\xBF\xBD");
-        if (errno != EILSEQ)
-            break; // cut short by the end of the body
-        if (!probe)
+        if (error != EILSEQ) {
+            cutShort = true; // by the end of the body
+            break;
+        }
+        if (!probe) {
             probe = openConverter(charset);
+            holdsBack = probe && holdsCharactersBack(probe.get());
+        }
+        if (holdsBack)
+            flushInto(converter.get(), out);
+        out.append("\xEF\xBF\xBD");
         const qsizetype skip =
             probe ? brokenLength(probe.get(), QByteArrayView(in, static_cast<qsizetype>(inLeft))) : 1;
         in += skip;
         inLeft -= static_cast<std::size_t>(skip);
     }
+    flushInto(converter.get(), out);
+    if (cutShort)
+        out.append("\xEF\xBF\xBD");
     return QString::fromUtf8(out);
 }
 

@@ -120,7 +120,7 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
             return reply;
         case RedirectStep::Action::TooMany:
             throw ETransferFailed(
-                TransferFailureReport{TransferFailure::Other,
+                TransferFailureReport{TransferFailure::TooManyRedirects,
                                       QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects), -1},
                 CURLE_TOO_MANY_REDIRECTS, seeOther);
         case RedirectStep::Action::Follow:

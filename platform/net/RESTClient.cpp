@@ -25,6 +25,13 @@ const char* methodName(TRESTRequestMethod method)
     return "GET";
 }
 
+// A failure the transfer gave no report of (no client, a cancelled request), reported all the same:
+// the caller words every failure by its cause, and one without would reach the clinic in English.
+ERESTException failedWith(net::TransferFailure cause, const QString& detail)
+{
+    return ERESTException(RESTRequestFailed() + detail, net::TransferFailureReport{cause, detail, -1});
+}
+
 } // namespace
 
 TRESTRequestParameter& TRESTRequestParameterList::Add(const QString& name, const QString& value,
@@ -179,7 +186,7 @@ void TRESTRequest::AddBody(const QString& body, const QString& contentType)
 void TRESTRequest::Execute()
 {
     if (!Client)
-        throw ERESTException(RESTRequestFailed() + QStringLiteral("the request has no client"));
+        throw failedWith(net::TransferFailure::Other, QStringLiteral("the request has no client"));
 
     QString uri = Client->BaseURL();
     if (!Resource.isEmpty())
@@ -233,15 +240,16 @@ void TRESTRequest::Execute()
                                   partial->statusCode);
     }
     if (!reply)
-        throw ERESTException(RESTRequestFailed() + QStringLiteral("the request was cancelled"));
+        throw failedWith(net::TransferFailure::Cancelled, QStringLiteral("the request was cancelled"));
 
     if (Response) {
         try {
             Response->Fill(std::move(*reply), uri);
         } catch (const Exception& e) {
-            throw EIncompleteResponse(RESTRequestFailed() + e.Message(),
-                                      net::TransferFailureReport{net::TransferFailure::Other, e.Message(), -1},
-                                      Response->StatusLine(), Response->StatusCode());
+            throw EIncompleteResponse(
+                RESTRequestFailed() + e.Message(),
+                net::TransferFailureReport{net::TransferFailure::UndecodableBody, e.Message(), -1},
+                Response->StatusLine(), Response->StatusCode());
         }
         if (Response->StatusCode() >= 500)
             throw ERequestError(Response->StatusLine(), Response->StatusCode());

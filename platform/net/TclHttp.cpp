@@ -49,8 +49,10 @@ net::HttpTransfer& TclHttp::Transfer()
 
 QString TclHttp::Get(const QString& url)
 {
-    if (m_active)
-        throw EclSocketError(QStringLiteral("The HTTP client is busy with another request"));
+    if (m_active) {
+        const QString detail = QStringLiteral("The HTTP client is busy with another request");
+        throw EclSocketError(detail, net::TransferFailureReport{net::TransferFailure::Other, detail, -1});
+    }
 
     net::TransferRequest request;
     request.url = url.toUtf8();
@@ -101,7 +103,11 @@ QString TclHttp::Get(const QString& url)
     if (m_reply.statusCode >= 400)
         throw EclHttpError(m_reply.StatusLineText(), m_reply.statusCode);
 
-    const QByteArray body = net::InflateBody(m_reply.body, m_reply.HeaderValue("Content-Encoding"));
+    // A body that does not inflate is the transfer's failure, reported as such for the caller to word.
+    QString failure;
+    const QByteArray body = net::InflateBodyPrefix(m_reply.body, m_reply.HeaderValue("Content-Encoding"), &failure);
+    if (!failure.isEmpty())
+        throw EclSocketError(failure, net::TransferFailureReport{net::TransferFailure::UndecodableBody, failure, -1});
     return net::DecodeBody(body, m_reply.HeaderValue("Content-Type"));
 }
 

@@ -46,9 +46,10 @@ public:
     TGetCertificateEvent OnGetCertificate;
 
     // GET of the address; the reply body as text, decoded by the charset it declares (UTF-8
-    // without one). Raises EclSocketError for connection, TLS and time-out failures,
-    // EclHttpError for a status of 400 or more, the handler's own error when the certificate
-    // event failed, and EAbort when the request was cancelled.
+    // without one). Raises EclSocketError for connection, TLS and time-out failures, a body that
+    // does not inflate and a request made while another runs, EclHttpError for a status of 400 or
+    // more, the handler's own error when the certificate event failed, and EAbort when the request
+    // was cancelled.
     QString Get(const QString& url);
     // Closes the connection kept open after a request, so the next one starts a new connection
     // with a full handshake. During a request it cancels it.

@@ -19,7 +19,7 @@ namespace net {
 enum class TransferFailure
 {
     // Nothing more to say than the detail: the HTTP library could not be started or used, memory
-    // ran out, a header was refused, too many redirects, a cancelled or overlapping request.
+    // ran out, a header was refused, a request overlapped another or had no client.
     Other,
     // The library refused an option (the detail names it): nothing was sent.
     OptionRefused,
@@ -29,6 +29,13 @@ enum class TransferFailure
     ResponseHeadersTooLong,
     // The response's body passes what is kept of one.
     ResponseTooLarge,
+    // The server kept redirecting past the number of redirects followed.
+    TooManyRedirects,
+    // The body came compressed and does not inflate: corrupt, cut, followed by other bytes, or
+    // larger inflated than is kept of one.
+    UndecodableBody,
+    // The request was cancelled before its reply came.
+    Cancelled,
     // Data kept coming, but the whole transfer took longer than allowed.
     TooSlow,
     // The reply began to arrive and then failed: cut short, reset, an end in doubt.
@@ -58,6 +65,9 @@ enum class TransferFailure
     HostNotFound,
     // No byte came within the inactivity time-out.
     NoAnswer,
+    // Not a cause: how many there are. It stays last, so that a walk over every cause (the test of
+    // their words) takes in each new one.
+    Count
 };
 
 struct TransferFailureReport
