@@ -36,6 +36,8 @@ TEST(TransferFailureText, EveryCauseIsToldInPortugueseWithTheDetailOnItsOwnLine)
         {TransferFailure::TooSlow, u"O servidor não terminou a resposta dentro do tempo limite."},
         {TransferFailure::ReplyFailed, u"A resposta do servidor de autorização falhou depois de começar a chegar."},
         {TransferFailure::MalformedHeaders, u"O servidor enviou uma resposta com cabeçalhos malformados."},
+        {TransferFailure::NoFinalStatus,
+         u"A resposta do servidor de autorização terminou sem um status final que pudesse ser lido."},
         {TransferFailure::CertificateNotPresented,
          u"O servidor exige um certificado digital e nenhum foi apresentado."},
         {TransferFailure::CertificateRefused, u"O servidor recusou o certificado digital apresentado."},
