@@ -217,6 +217,8 @@ QString TDoseSubmission::Authenticate()
                                  *e.Report());
         } catch (const net::EDatabaseLoginFailed& e) {
             throw EclCertificateError(DatabaseLoginFailureText(e));
+        } catch (const EclCertificateError& e) {
+            throw EclCertificateError(CertificateHandOverFailureText(e.Message()));
         }
     }
     const std::optional<QString> token = AccessTokenFromReply(reply);

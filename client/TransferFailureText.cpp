@@ -102,6 +102,13 @@ QString TransferFailureText(const net::TransferFailureReport& failure, const QSt
     return withDetail(QStringLiteral("Não foi possível concluir a comunicação com o %1.").arg(serverName), detail);
 }
 
+QString CertificateHandOverFailureText(const QString& detail)
+{
+    return withDetail(QStringLiteral("O certificado escolhido em \"Certificado digital\" não pôde ser usado na "
+                                     "conexão segura, e nada foi enviado."),
+                      detail);
+}
+
 QString DatabaseLoginFailureText(const net::EDatabaseLoginFailed& failure)
 {
     using Reason = net::EDatabaseLoginFailed::Reason;

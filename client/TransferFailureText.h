@@ -15,6 +15,10 @@ class EDatabaseLoginFailed;
 // serverName names the server in the sentences ("servidor", "servidor de autorização").
 QString TransferFailureText(const net::TransferFailureReport& failure, const QString& serverName);
 
+// The certificate chosen could not be handed to the secure connection (its private key could not
+// be read, or TLS refused it): nothing was sent. detail is the technical message, in English.
+QString CertificateHandOverFailureText(const QString& detail);
+
 // Why the certificate's database stayed locked, and that the certificate was not used and nothing
 // was sent.
 QString DatabaseLoginFailureText(const net::EDatabaseLoginFailed& failure);

@@ -647,6 +647,27 @@ TEST_F(Submission, ATokenReplyThatDoesNotInflateIsToldInPortuguese)
     EXPECT_TRUE(Rnds().Services().Requests().empty());
 }
 
+// A certificate whose private key is not in the store cannot be handed over: the clinic reads
+// that in Portuguese, the English cause only as the technical detail, and nothing is sent.
+TEST_F(Submission, ACertificateThatCannotBeHandedOverIsToldInPortuguese)
+{
+    const QByteArray der = TestCertificates::Instance().Expired().der;
+    for (int i = 0; i < m_store.Items().Count(); ++i) {
+        if (m_store.Items().Items(i)->Der() == der)
+            m_view.handedOver = m_store.Items().Items(i);
+    }
+    ASSERT_NE(m_view.handedOver, nullptr);
+
+    const QString message = SubmitAndKeepTheMessage();
+
+    EXPECT_TRUE(message.startsWith(QStringLiteral("O certificado escolhido em \"Certificado digital\" não pôde ser "
+                                                  "usado na conexão segura, e nada foi enviado.\r\nDetalhe técnico: "
+                                                  "The private key of the certificate")))
+        << message.toStdString();
+    EXPECT_TRUE(Rnds().Auth().Requests().empty());
+    EXPECT_TRUE(Rnds().Services().Requests().empty());
+}
+
 // Fields after a chunked body are trailers: the box and "Dados Recebidos" show the status and
 // headers of the header block, and the body is read as that block says.
 TEST_F(Submission, TrailersReachNeitherTheBoxNorTheHeadersShown)

@@ -20,7 +20,7 @@ void setOption(const std::function<bool(CURLoption)>& refuses, CURL* easy, CURLo
 {
     const CURLcode result = refuses && refuses(option) ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
     if (result != CURLE_OK)
-        throw ETransferFailed(
+        throw EHttpTransferFailed(
             TransferFailureReport{
                 TransferFailure::OptionRefused,
                 QStringLiteral("%1: %2").arg(QLatin1StringView(name), QString::fromUtf8(curl_easy_strerror(result))),
@@ -81,17 +81,17 @@ void HttpTransfer::DropConnections()
 std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
 {
     if (m_running)
-        throw ETransferFailed(QStringLiteral("The HTTP client is busy with another request"));
+        throw EHttpTransferFailed(QStringLiteral("The HTTP client is busy with another request"));
     qsizetype headerBytes = 0;
     for (const HeaderField& field : request.headers)
         headerBytes += field.Line().size() + 2;
     if (headerBytes > MaxRequestHeaderSize)
-        throw ETransferFailed(TransferFailureReport{TransferFailure::RequestHeadersTooLong,
-                                                    QStringLiteral("Request header lines of %1 bytes; at most %2 "
-                                                                   "are sent")
-                                                        .arg(headerBytes)
-                                                        .arg(MaxRequestHeaderSize),
-                                                    -1});
+        throw EHttpTransferFailed(TransferFailureReport{TransferFailure::RequestHeadersTooLong,
+                                                        QStringLiteral("Request header lines of %1 bytes; at most %2 "
+                                                                       "are sent")
+                                                            .arg(headerBytes)
+                                                            .arg(MaxRequestHeaderSize),
+                                                        -1});
     TransferRequest current = request;
     // A 303 to a request with a body says the server has handled it: whatever comes of fetching
     // the result, that 303 goes with it.
@@ -101,7 +101,7 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
         std::optional<HttpReply> reply;
         try {
             reply = performOnce(current, target);
-        } catch (const ETransferFailed& e) {
+        } catch (const EHttpTransferFailed& e) {
             if (!seeOther)
                 throw;
             // Failing before any reply leaves the 303 as what the server did.
@@ -119,7 +119,7 @@ std::optional<HttpReply> HttpTransfer::Perform(const TransferRequest& request)
         case RedirectStep::Action::Deliver:
             return reply;
         case RedirectStep::Action::TooMany:
-            throw ETransferFailed(
+            throw EHttpTransferFailed(
                 TransferFailureReport{TransferFailure::TooManyRedirects,
                                       QStringLiteral("Maximum (%1) redirects followed").arg(request.maxRedirects), -1},
                 CURLE_TOO_MANY_REDIRECTS, seeOther);
@@ -166,7 +166,7 @@ void HttpTransfer::configure(CURL* easy, const TransferRequest& request, curl_sl
         if (!m_cookies) {
             m_cookies.reset(curl_share_init());
             if (!m_cookies || curl_share_setopt(m_cookies.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK)
-                throw ETransferFailed(QStringLiteral("The HTTP client cannot keep cookies"));
+                throw EHttpTransferFailed(QStringLiteral("The HTTP client cannot keep cookies"));
         }
         CALMORA_SET(easy, CURLOPT_SHARE, m_cookies.get());
         CALMORA_SET(easy, CURLOPT_COOKIEFILE, "");
@@ -203,12 +203,12 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
     // A fresh handle for every request: a reused one carries pieces of the last reply over.
     CurlEasyPtr easy(curl_easy_init());
     if (!easy)
-        throw ETransferFailed(QStringLiteral("The HTTP client cannot be started"), CURLE_FAILED_INIT);
+        throw EHttpTransferFailed(QStringLiteral("The HTTP client cannot be started"), CURLE_FAILED_INIT);
     CurlSlistPtr headers;
     for (const HeaderField& field : request.headers) {
         curl_slist* grown = curl_slist_append(headers.get(), field.Line().constData());
         if (!grown)
-            throw ETransferFailed(QStringLiteral("Out of memory"), CURLE_OUT_OF_MEMORY);
+            throw EHttpTransferFailed(QStringLiteral("Out of memory"), CURLE_OUT_OF_MEMORY);
         headers.release();
         headers.reset(grown);
     }
@@ -244,7 +244,7 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         std::shared_ptr<const HttpReply> partial;
         if (!reply.statusLine.isEmpty() && IsFinalStatus(reply.statusCode))
             partial = std::make_shared<const HttpReply>(std::move(reply));
-        throw ETransferFailed(std::move(failure), code, std::move(partial));
+        throw EHttpTransferFailed(std::move(failure), code, std::move(partial));
     };
     if (outcome.kind != CurlEventLoop::Outcome::Finished || outcome.code != CURLE_OK) {
         FailureCircumstances circumstances;

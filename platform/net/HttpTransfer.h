@@ -56,7 +56,7 @@ public:
 
     // Performs the request and returns the final reply, with the status code as curl read it
     // (and, where a 303 answered the request's body, that 303 with it); nothing when it was
-    // cancelled. Raises ETransferFailed when no complete final reply could be had: with what
+    // cancelled. Raises EHttpTransferFailed when no complete final reply could be had: with what
     // arrived of it once a final status (200-599, as curl read it) had come, with the report
     // telling whether the whole request had gone out first, or, before anything is sent, when
     // the header lines pass MaxRequestHeaderSize. A reply that ends with the connection is

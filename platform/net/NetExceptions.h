@@ -5,8 +5,9 @@
 #include "core/Exceptions.h"
 #include "net/TransferFailure.h"
 
-// A failure of the transport, with how the transfer described it: the message is its technical
-// detail, and the caller puts the cause in the user's words.
+// What the HTTP components raise for a failure of the transport (in place of the transfer's own
+// EHttpTransferFailed), with how the transfer described it: the message is its technical detail,
+// and the caller puts the cause in the user's words.
 class ETransportFailure : public Exception
 {
 public:

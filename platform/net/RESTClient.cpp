@@ -228,7 +228,7 @@ void TRESTRequest::Execute()
         // The token in the headers is for the services server alone.
         request.redirectsStayWithOrigin = true;
         reply = Client->Transfer().Perform(request);
-    } catch (const net::ETransferFailed& e) {
+    } catch (const net::EHttpTransferFailed& e) {
         const net::HttpReply* partial = e.PartialReply();
         if (!partial)
             throw ERESTException(RESTRequestFailed() + e.Message(), e.Report());

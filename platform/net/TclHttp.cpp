@@ -86,7 +86,7 @@ QString TclHttp::Get(const QString& url)
             throw;
         }
         m_active = false;
-    } catch (const net::ETransferFailed& e) {
+    } catch (const net::EHttpTransferFailed& e) {
         if (std::exchange(m_closeRequested, false) && m_transfer)
             m_transfer->DropConnections();
         if (m_handOverError)

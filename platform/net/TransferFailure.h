@@ -82,21 +82,22 @@ struct TransferFailureReport
     bool requestSentWhole = false;
 };
 
-// A transfer that could not be done. The HTTP components raise it again as their own errors,
-// carrying the report on.
-class ETransferFailed : public Exception
+// What HttpTransfer raises when a transfer could not be done, with what arrived of the reply. It
+// never leaves the HTTP components: they raise their own errors in its place (those of the
+// ETransportFailure kind), carrying its report on.
+class EHttpTransferFailed : public Exception
 {
 public:
-    explicit ETransferFailed(TransferFailureReport report, CURLcode code = CURLE_OK,
-                             std::shared_ptr<const HttpReply> partial = {})
+    explicit EHttpTransferFailed(TransferFailureReport report, CURLcode code = CURLE_OK,
+                                 std::shared_ptr<const HttpReply> partial = {})
         : Exception(report.detail)
         , m_report(std::move(report))
         , m_code(code)
         , m_partial(std::move(partial))
     {}
     // A failure with nothing more to say than its detail.
-    explicit ETransferFailed(const QString& detail, CURLcode code = CURLE_OK)
-        : ETransferFailed(TransferFailureReport{TransferFailure::Other, detail, -1}, code)
+    explicit EHttpTransferFailed(const QString& detail, CURLcode code = CURLE_OK)
+        : EHttpTransferFailed(TransferFailureReport{TransferFailure::Other, detail, -1}, code)
     {}
 
     const TransferFailureReport& Report() const { return m_report; }
@@ -104,9 +105,9 @@ public:
     // What arrived of the reply when the failure came after its final status line; null before.
     const HttpReply* PartialReply() const { return m_partial.get(); }
     // Carries the reply that the failure leaves as the outcome.
-    ETransferFailed WithPartial(std::shared_ptr<const HttpReply> partial) const
+    EHttpTransferFailed WithPartial(std::shared_ptr<const HttpReply> partial) const
     {
-        return ETransferFailed(m_report, m_code, std::move(partial));
+        return EHttpTransferFailed(m_report, m_code, std::move(partial));
     }
 
 private:

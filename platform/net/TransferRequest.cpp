@@ -34,11 +34,11 @@ QByteArray HeaderField::Line() const
 HeaderField MakeHeaderField(const QString& name, const QByteArray& value)
 {
     if (!isHeaderName(name))
-        throw ETransferFailed(QStringLiteral("The header name \"%1\" is not valid").arg(name));
+        throw EHttpTransferFailed(QStringLiteral("The header name \"%1\" is not valid").arg(name));
     for (const char ch : value) {
         const auto b = static_cast<unsigned char>(ch);
         if (b < 0x20 || b == 0x7F)
-            throw ETransferFailed(QStringLiteral("The header \"%1\" holds a control character").arg(name));
+            throw EHttpTransferFailed(QStringLiteral("The header \"%1\" holds a control character").arg(name));
     }
     return HeaderField{name.toUtf8(), value};
 }

@@ -19,7 +19,7 @@ struct HeaderField
     QByteArray Line() const;
 };
 
-// The field, refused (ETransferFailed) when the name is not a single token or the value holds a
+// The field, refused (EHttpTransferFailed) when the name is not a single token or the value holds a
 // character that could end the line and start another header.
 HeaderField MakeHeaderField(const QString& name, const QByteArray& value);
 

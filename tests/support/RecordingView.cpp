@@ -41,6 +41,8 @@ void RecordingView::SetWaitCursor(bool waiting)
 
 TclCertificate* RecordingView::CertificateToHandOver()
 {
+    if (handedOver)
+        return handedOver;
     for (int i = 0; i < m_store.Items().Count(); ++i) {
         if (m_store.Items().Items(i)->FriendlyName() == TestCertificates::ClinicLabel())
             return m_store.Items().Items(i);

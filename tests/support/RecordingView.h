@@ -22,7 +22,8 @@ public:
     void ShowInfoBox(const QString& text) override;
     void ShowErrorBox(const QString& text) override;
     void SetWaitCursor(bool waiting) override;
-    // The clinic's certificate, found by its label; asking for it is no event.
+    // The clinic's certificate, found by its label, or the one set in handedOver; asking for it
+    // is no event.
     TclCertificate* CertificateToHandOver() override;
     // Hands over the clinic's certificate.
     void GetCertificate(TclHttp*, TclCertificate*& certificate, TclCertificateList&, bool& handled) override;
@@ -31,6 +32,8 @@ public:
     void record(const QString& event);
 
     QStringList events;
+    // Handed over in place of the clinic's certificate when set.
+    TclCertificate* handedOver = nullptr;
     QString body;
     // What "Dados Recebidos" was last given.
     QString response;
