@@ -247,6 +247,12 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
     const auto failed = [this](const QString& message) {
         m_view.ShowErrorBox(SendFailed + QStringLiteral("\r\nErro: ") + message);
     };
+    // What came of a reply that could not be read in full, its status line first, as the box
+    // names it.
+    const auto showWhatCame = [this] {
+        m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
+                            ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
+    };
     try {
         {
             m_view.SetWaitCursor(true);
@@ -281,17 +287,14 @@ void TDoseSubmission::Send(const QString& token, const QString& respInfo, const 
     } catch (const EIncompleteResponse& e) {
         const QString seeOther = reAplic.SeeOtherStatusLine();
         if (e.StatusCode() / 100 == 2 || e.StatusCode() == 303 || !seeOther.isEmpty()) {
-            // What came of the reply, its status line first, as the error box names it.
-            m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
-                                ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
+            showWhatCame();
             failed(transportFailureText(e) + QStringLiteral("\r\n") +
                    (seeOther.isEmpty() ? incompleteReplyExplanation(e)
                                        : seeOtherExplanation(seeOther, e.StatusLine(), true)));
         } else if (e.StatusCode() == 301 || e.StatusCode() == 302) {
             // Cut short or not, the redirect was not followed and the server may have taken the
             // document: the box says what the whole redirect would.
-            m_view.ShowResponse(reAplic.StatusLine() + QStringLiteral("\r\n") +
-                                ResponseDisplayText(reAplic.Headers(), reAplic.Content()));
+            showWhatCame();
             m_view.ShowErrorBox(SendFailed + QStringLiteral("\r\n") +
                                 redirectExplanation(e.StatusLine(), reAplic.HeaderValue(QStringLiteral("Location"))) +
                                 NotReadInFull);

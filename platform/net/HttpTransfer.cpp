@@ -30,18 +30,24 @@ void setOption(const std::function<bool(CURLoption)>& refuses, CURL* easy, CURLo
 
 #define CALMORA_SET(easy, option, value) setOption(RefusesOption, easy, option, #option, value)
 
+// Whether curl handed any of the request's head to the connection.
+bool headWentOut(CURL* easy)
+{
+    long headBytes = 0;
+    return curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &headBytes) == CURLE_OK && headBytes > 0;
+}
+
 // Whether the whole request, its body included, was handed to the connection, as curl counts
 // it: the request's head went out, and every byte of the body after it (curl 7.88 counts only the
 // body's bytes as uploaded, also when the head itself went out in pieces). From then on the
 // server may have acted on it, whatever comes back.
 bool wentOutWhole(CURL* easy, const TransferRequest& request)
 {
-    long headBytes = 0;
-    curl_off_t bodyBytes = 0;
-    if (curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &headBytes) != CURLE_OK || headBytes <= 0)
+    if (!headWentOut(easy))
         return false;
     if (!request.sendsBody)
         return true;
+    curl_off_t bodyBytes = 0;
     return curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &bodyBytes) == CURLE_OK &&
            bodyBytes == static_cast<curl_off_t>(request.body.size());
 }
@@ -231,13 +237,12 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         return std::nullopt;
     // The reply's status is curl's reading already: the header callback took it with each block.
     const TlsConnectionFacts tls = m_tls.Facts();
-    // A request on a connection whose handshake the server refused was never read, whatever curl
-    // counted as sent.
-    const bool sentWhole = wentOutWhole(easy.get(), request) && !RefusedTheHandshake(tls);
     // What arrived goes with a failure only once a final status came: an interim one (100
     // Continue) says nothing of what the server did with the request.
     const auto failWith = [&](TransferFailureReport failure, CURLcode code) {
-        failure.requestSentWhole = sentWhole;
+        // A request on a connection whose handshake the server refused was never read, whatever
+        // curl counted as sent.
+        failure.requestSentWhole = wentOutWhole(easy.get(), request) && !RefusedTheHandshake(tls);
         easy.reset();
         // Later requests must not ride on whatever state a failed transfer left behind.
         DropConnections();
@@ -256,9 +261,7 @@ std::optional<HttpReply> HttpTransfer::performOnce(const TransferRequest& reques
         circumstances.replyBegan = !reply.statusLine.isEmpty();
         circumstances.overflow = reply.overflow;
         circumstances.headersComplete = reply.headersComplete;
-        long requestSize = 0;
-        circumstances.requestSent =
-            curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestSize) == CURLE_OK && requestSize > 0;
+        circumstances.requestSent = headWentOut(easy.get());
         curl_easy_getinfo(easy.get(), CURLINFO_HEADER_SIZE, &circumstances.curlHeaderBytes);
         circumstances.inactivityTimeoutMs = request.inactivityTimeoutMs;
         circumstances.totalTimeoutMs = TotalTimeoutOf(request);
